@@ -1,0 +1,66 @@
+#include "app/AppSettings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const QString qtBinKey = QStringLiteral("env/qt");
+const QString qtifwBinKey = QStringLiteral("env/qtifw");
+const QString stagingFolderKey = QStringLiteral("folder/package");
+const QString stagingFolderDefault = QStringLiteral("D:/package");
+
+const QString mirrorHostKey = QStringLiteral("download/mirror");
+const QString mirrorHostDefault = QStringLiteral("mirrors.tuna.tsinghua.edu.cn");
+const QString pluginServerSettingKey = QStringLiteral("plugins/server");
+const QString releaseServerSettingKey = QStringLiteral("publish/server");
+const QString releaseUserKey = QStringLiteral("publish/user");
+
+QString textValue(const QSettings &settings, const QString &key, const QString &fallback = QString())
+{
+    return settings.value(key, fallback).toString();
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    return QStringLiteral("settings.ini");
+}
+
+std::optional<ToolLocations> loadToolLocations(const QString &iniPath)
+{
+    if (!QFileInfo::exists(iniPath))
+        return std::nullopt;
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    return ToolLocations{textValue(settings, qtBinKey), textValue(settings, qtifwBinKey),
+                         textValue(settings, stagingFolderKey, stagingFolderDefault)};
+}
+
+void saveToolLocations(const QString &iniPath, const ToolLocations &locations)
+{
+    QSettings settings(iniPath, QSettings::IniFormat);
+    settings.setValue(qtBinKey, locations.qtBinFolder);
+    settings.setValue(qtifwBinKey, locations.qtifwBinFolder);
+    settings.setValue(stagingFolderKey, locations.stagingFolder);
+    settings.sync();
+}
+
+SiteSettings loadSiteSettings(const QString &iniPath)
+{
+    const QSettings settings(iniPath, QSettings::IniFormat);
+    return SiteSettings{textValue(settings, mirrorHostKey, mirrorHostDefault),
+                        textValue(settings, pluginServerSettingKey),
+                        textValue(settings, releaseServerSettingKey),
+                        textValue(settings, releaseUserKey)};
+}
+
+QString releaseServerKey()
+{
+    return releaseServerSettingKey;
+}
+
+QString pluginServerKey()
+{
+    return pluginServerSettingKey;
+}

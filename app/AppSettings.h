@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Everything the tool keeps in settings.ini, with its keys and defaults in
+// AppSettings.cpp and nowhere else.
+
+// The three values the operator sets in the window; written by every
+// packaging run that passes the tool check.
+struct ToolLocations
+{
+    QString qtBinFolder;
+    QString qtifwBinFolder;
+    QString stagingFolder;
+};
+
+// Values of the site the tool runs at. The tool reads them and never writes
+// them; the release share's password is deliberately not among them.
+struct SiteSettings
+{
+    QString mirrorHost;     // download/mirror: host of a mirror of the Qt archive
+    QString pluginServer;   // plugins/server: host of the plug-in share
+    QString releaseServer;  // publish/server: host of the release share
+    QString releaseUser;    // publish/user: account for the release share
+};
+
+// The file next to the working directory that holds both.
+QString settingsFilePath();
+
+// Nothing when no file (or folder) of that name exists.
+std::optional<ToolLocations> loadToolLocations(const QString &iniPath);
+void saveToolLocations(const QString &iniPath, const ToolLocations &locations);
+
+SiteSettings loadSiteSettings(const QString &iniPath);
+
+// The key a missing release server is configured under, for the operator.
+QString releaseServerKey();
+QString pluginServerKey();

@@ -1,0 +1,221 @@
+#include "app/MainWindow.h"
+
+#include "app/ActionButtonsLock.h"
+#include "app/AppSettings.h"
+#include "app/DownloadPage.h"
+#include "app/PickerStartFolders.h"
+#include "app/ToolPaths.h"
+#include "app/form/MainWindowForm.h"
+#include "fsutil/DebugFilePruning.h"
+#include "fsutil/DirectoryClearing.h"
+#include "fsutil/DirectoryCopy.h"
+#include "packaging/PackagingRun.h"
+#include "packaging/PluginRefresh.h"
+#include "publish/KeychainCredentialStore.h"
+#include "publish/ReleaseUpload.h"
+#include "publish/ShareConnection.h"
+#include "tools/GitVersion.h"
+#include "tools/LogConsole.h"
+#include "tools/ToolOutput.h"
+#include "tools/ToolRunner.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+
+namespace {
+
+void processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    ui = new MainWindowForm;
+    ui->setupUi(this);
+    new LogConsole(ui->textBrowser);
+
+    process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(process, &QProcess::readyReadStandardOutput, this, &MainWindow::readOutput);
+    connect(process, &QProcess::readyReadStandardError, this, &MainWindow::readErrOutput);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &MainWindow::finishProcess);
+
+    if (const auto stored = loadToolLocations(settingsFilePath())) {
+        ui->leqt->setText(stored->qtBinFolder);
+        ui->leqtifw->setText(stored->qtifwBinFolder);
+        ui->le1->setText(stored->stagingFolder);
+    }
+    checkToolPaths();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+LogConsole &MainWindow::console() const
+{
+    return *LogConsole::attachedTo(ui->textBrowser);
+}
+
+bool MainWindow::checkToolPaths()
+{
+    bool bothFound = true;
+    if (!QFileInfo::exists(toolPathInFolder(ui->leqt->text(), QStringLiteral("windeployqt.exe")))) {
+        console().appendLine(QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录"));
+        ui->leqt->clear();
+        ui->leqt->setFocus();
+        bothFound = false;
+    }
+    if (!QFileInfo::exists(toolPathInFolder(ui->leqtifw->text(), QStringLiteral("binarycreator.exe")))) {
+        console().appendLine(QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录"));
+        ui->leqtifw->clear();
+        ui->leqtifw->setFocus();
+        bothFound = false;
+    }
+    return bothFound;
+}
+
+QString MainWindow::getGitVersion(const QString &folderPath)
+{
+    return querySourceVersion(folderPath, console());
+}
+
+void MainWindow::readOutput()
+{
+    forwardStandardOutput(*process, console());
+}
+
+void MainWindow::readErrOutput()
+{
+    forwardStandardError(*process, console());
+}
+
+void MainWindow::finishProcess(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    Q_UNUSED(exitCode)
+    reportToolFinish(exitStatus, console());
+}
+
+void MainWindow::on_pushButton_clicked()
+{
+    console().appendLine(QStringLiteral("下载 QtInstallerFramework-windows-x64-4.8.1.exe"));
+    QDesktopServices::openUrl(installerFrameworkDownloadUrl(loadSiteSettings(settingsFilePath()).mirrorHost));
+}
+
+void MainWindow::deleteDirectoryContents(QString dirPath)
+{
+    emptyDirectory(dirPath);
+}
+
+void MainWindow::on_pb1_clicked()
+{
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("选择打包文件夹"),
+                                                             QStringLiteral("D:/"), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) {
+        console().appendLine(QStringLiteral("取消选择打包文件夹"));
+        return;
+    }
+    console().appendLine(QStringLiteral("打包文件夹设置为%1").arg(folder));
+    ui->le1->setText(folder);
+}
+
+void MainWindow::on_pb_package_clicked()
+{
+    const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
+    if (!checkToolPaths())
+        return;
+    saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()});
+
+    const PackagingInputs inputs{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
+                                 ui->le3->text()};
+    ToolRunner tools(*process, console());
+    const PackagingWorld world{
+        console(),
+        tools,
+        [this] { return ui->checkBox_2->isChecked(); },
+        [this] { return ui->checkBox_1->isChecked(); },
+        processPendingEvents,
+        [this](const QString &folder) { return getGitVersion(folder); },
+        QDate::currentDate(),
+        pluginShareFolder(loadSiteSettings(settingsFilePath()).pluginServer),
+        ToolLimits(),
+    };
+    const PackagingResult result = runPackaging(inputs, world);
+
+    switch (result.focus) {
+    case FocusTarget::ProductPicker:
+        ui->pb2->setFocus();
+        break;
+    case FocusTarget::ProjectPicker:
+        ui->pb3->setFocus();
+        break;
+    case FocusTarget::StagingPicker:
+        ui->pb1->setFocus();
+        break;
+    case FocusTarget::None:
+        break;
+    }
+    ui->pb_upload->setEnabled(result.uploadReady);
+}
+
+void MainWindow::on_pb_upload_clicked()
+{
+    const bool uploadWasEnabled = ui->pb_upload->isEnabled();
+    {
+        const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
+        const SiteSettings site = loadSiteSettings(settingsFilePath());
+        const auto connection = makeShareConnection();
+        KeychainCredentialStore credentials;
+        uploadRelease(ui->le1->text(), {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
+                      credentials, console(), processPendingEvents);
+    }
+    ui->pb_upload->setEnabled(uploadWasEnabled);
+}
+
+void MainWindow::on_pb2_clicked()
+{
+    const QString start = productPickerStartFolder(QCoreApplication::applicationDirPath());
+    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open File"), start,
+                                                      QStringLiteral("Starlingcraft (Starlingcraft.exe)"));
+    if (file.isEmpty()) {
+        console().appendLine(QStringLiteral("取消选择Starlingcraft.exe"));
+        return;
+    }
+    console().appendLine(QStringLiteral("选择Starlingcraft.exe为%1").arg(file));
+    ui->le2->setText(file);
+}
+
+void MainWindow::on_pb3_clicked()
+{
+    const QString start = projectPickerStartFolder(QCoreApplication::applicationDirPath());
+    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open File"), start,
+                                                      QStringLiteral("KORPA (KORPA.pro)"));
+    if (file.isEmpty()) {
+        console().appendLine(QStringLiteral("取消选择KORPA.pro"));
+        return;
+    }
+    console().appendLine(QStringLiteral("选择KORPA.pro为%1").arg(file));
+    ui->le3->setText(file);
+}
+
+void MainWindow::deleteDebugFiles(QString folderPath)
+{
+    pruneDebugLibraries(folderPath, console());
+}
+
+void MainWindow::copyDir(QString sourceDir, QString targetDir, QStringList filter, bool overwrite)
+{
+    copyDirectoryTree(sourceDir, targetDir, filter, overwrite, console(), processPendingEvents);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+class LogSink;
+
+// What one tree copy did, for callers that must not claim more than happened.
+struct CopyReport
+{
+    bool sourceFound = false;  // the source was an existing folder
+    bool targetReady = false;  // the top target folder existed or was made
+    int filesCopied = 0;
+    int filesFailed = 0;
+    int foldersSkipped = 0;    // sub-folders whose target could not be made
+};
+
+// Copies every file of sourceDir and its non-hidden sub-folders whose name
+// matches one of the patterns (case ignored; an empty list matches all) to
+// the same place under targetDir, one "copy <source path> <1|0>" line per
+// file, a folder's files in name order before its sub-folders. With overwrite
+// an existing target file is removed first; without it the copy of that file
+// fails. atEachFolder runs first for every folder visited.
+//
+// A link that leads back into the tree is not followed again, and a target
+// lying inside the source is not copied into itself.
+CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
+                             const QStringList &patterns, bool overwrite, LogSink &log,
+                             const std::function<void()> &atEachFolder = {});

@@ -1,0 +1,9 @@
+#pragma once
+
+class QString;
+
+// Copies one file to a full target path, never replacing what is there.
+// Fails when the target exists or the source cannot be read; keeps the
+// source's permissions. Unlike QFile::copy it does not force every file to
+// disk, which costs more than the copy itself on a tree of small files.
+bool copyFileNoReplace(const QString &sourcePath, const QString &targetPath);

@@ -1,0 +1,33 @@
+#include "packaging/PackagingRun.h"
+
+#include "packaging/InstallerGeneration.h"
+#include "packaging/PackagingContext.h"
+#include "packaging/PayloadAssembly.h"
+#include "packaging/PluginRefresh.h"
+#include "packaging/Preconditions.h"
+#include "packaging/StagingTree.h"
+#include "packaging/VersionStamping.h"
+#include "tools/LogSink.h"
+
+PackagingResult runPackaging(const PackagingInputs &inputs, const PackagingWorld &world)
+{
+    using Stage = StageEnd (*)(PackagingContext &);
+    static constexpr Stage stages[] = {
+        checkPreconditions, prepareStagingTree, stampVersion,
+        assemblePayload,    refreshPlugins,     generateInstallers,
+    };
+
+    PackagingContext context(inputs, world);
+    for (const Stage stage : stages) {
+        if (stage(context) == StageEnd::EndRun)
+            return {false, context.focus};
+    }
+
+    if (!context.failedSteps.isEmpty()) {
+        world.log.appendLine(
+            QStringLiteral("打包未完成，失败的步骤：%1").arg(context.failedSteps.join(QStringLiteral(", "))));
+        return {false, FocusTarget::None};
+    }
+    world.log.appendLine(QStringLiteral("打包完成,可上传至服务器"));
+    return {true, FocusTarget::None};
+}

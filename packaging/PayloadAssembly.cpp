@@ -1,0 +1,71 @@
+#include "packaging/PayloadAssembly.h"
+
+#include "fsutil/DirectoryCopy.h"
+#include "fsutil/FileCopy.h"
+#include "packaging/ToolStep.h"
+#include "tools/LogSink.h"
+
+#include <QDir>
+
+namespace {
+
+void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
+{
+    const bool copied = copyFileNoReplace(sourcePath, joinPath(context.payloadFolder, fileName));
+    context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
+}
+
+QString folderAbove(const QString &folder, const QString &relativeUp)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + relativeUp);
+}
+
+} // namespace
+
+QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString &sourceTree,
+                                     const QString &qtBinFolder)
+{
+    const QString auxiliaryToolFolder =
+        joinPath(folderAbove(productFolder, QStringLiteral("../..")),
+                 QStringLiteral("AuxiliaryProgram/PhotoScrubber/release"));
+    const QString runtimeFolder = joinPath(sourceTree, QStringLiteral("3rdparty/win/bin/RuntimeEnv"));
+    return {
+        {QStringLiteral("Starlingcraft.exe"), productFolder},
+        {QStringLiteral("Starlingcraft.pdb"), productFolder},
+        {QStringLiteral("PhotoScrubber.exe"), auxiliaryToolFolder},
+        {QStringLiteral("Qt5Concurrent.dll"), qtBinFolder},
+        {QStringLiteral("qv_devlnk64.dll"), runtimeFolder},
+        {QStringLiteral("qv_devlnk64.sys"), runtimeFolder},
+    };
+}
+
+StageEnd assemblePayload(PackagingContext &context)
+{
+    const PackagingInputs &inputs = context.inputs;
+    for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, inputs.qtBinFolder))
+        copySingleFile(context, joinPath(file.sourceFolder, file.fileName), file.fileName);
+
+    const QDir runtimeBinaries(joinPath(context.sourceTree, QStringLiteral("3rdparty/win/bin")));
+    if (runtimeBinaries.exists()) {
+        for (const QString &name : runtimeBinaries.entryList(QDir::Files))
+            copySingleFile(context, runtimeBinaries.absoluteFilePath(name), name);
+    }
+
+    context.processEvents();
+
+    runToolStep(context, QStringLiteral("windeployqt"),
+                {joinPath(inputs.qtBinFolder, QStringLiteral("windeployqt.exe")),
+                 {QStringLiteral("Starlingcraft.exe")}, context.payloadFolder,
+                 context.world.limits.deploymentMs});
+
+    const auto copyTree = [&](const QString &source, const QString &target, const QString &pattern) {
+        copyDirectoryTree(source, target, {pattern}, false, context.log(), context.world.processEvents);
+    };
+    copyTree(joinPath(context.sourceTree, QStringLiteral("translations")),
+             joinPath(context.payloadFolder, QStringLiteral("translations")), QStringLiteral("*.qm"));
+    copyTree(joinPath(context.sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
+             joinPath(context.payloadFolder, QStringLiteral("SimulatorCameraData")), QStringLiteral("*.*"));
+    copyTree(joinPath(folderAbove(context.productFolder, QStringLiteral("..")), QStringLiteral("Plugins")),
+             joinPath(context.payloadFolder, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
+    return StageEnd::GoOn;
+}

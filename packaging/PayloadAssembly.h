@@ -1,0 +1,21 @@
+#pragma once
+
+#include "packaging/PackagingContext.h"
+
+#include <QVector>
+
+// One file of the product that goes into the payload folder by itself.
+struct PayloadFile
+{
+    QString fileName;
+    QString sourceFolder;
+};
+
+// The six single files of the payload, in copy order.
+QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString &sourceTree,
+                                     const QString &qtBinFolder);
+
+// Fills the payload folder: the product's single files, the runtime binaries
+// of the source tree, the Qt runtime deployed by windeployqt, translations,
+// simulator camera data and the build's plug-ins. Never ends the run.
+StageEnd assemblePayload(PackagingContext &context);

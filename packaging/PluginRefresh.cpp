@@ -1,0 +1,67 @@
+#include "packaging/PluginRefresh.h"
+
+#include "fsutil/DirectoryCopy.h"
+#include "packaging/PluginFolderChoice.h"
+#include "tools/LogSink.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QDateTime creationTime(const QFileInfo &info)
+{
+    const QDateTime birth = info.birthTime();
+    return birth.isValid() ? birth : info.metadataChangeTime();
+}
+
+QVector<PluginFolderCandidate> candidatesIn(const QDir &share, const QStringList &names)
+{
+    QVector<PluginFolderCandidate> candidates;
+    candidates.reserve(names.size());
+    for (const QString &name : names) {
+        const QFileInfo info(share.absoluteFilePath(name));
+        candidates.append({name, info.isDir(), creationTime(info), info.lastModified()});
+    }
+    return candidates;
+}
+
+} // namespace
+
+QString pluginShareFolder(const QString &pluginServer)
+{
+    if (pluginServer.isEmpty())
+        return QString();
+    return QStringLiteral("//") + pluginServer + QStringLiteral("/upload/KORPA/定位插件/V1.5");
+}
+
+StageEnd refreshPlugins(PackagingContext &context)
+{
+    const QString &shareFolder = context.world.pluginShareFolder;
+    const QDir share(shareFolder);
+    // An unreachable share lists nothing; an empty path must not be taken
+    // as the working directory.
+    const QStringList names = shareFolder.isEmpty()
+        ? QStringList()
+        : share.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (names.isEmpty() || !share.exists()) {
+        context.log().appendLine(QStringLiteral("获取最新轮廓定位失败，请确认是否能够访问服务器"));
+        return StageEnd::GoOn;
+    }
+
+    const int newest = chooseNewestPluginFolder(candidatesIn(share, names));
+    const QString chosenPath = newest < 0 ? QString() : joinPath(shareFolder, names.at(newest));
+    context.log().appendLine(QStringLiteral("轮廓定位最新路径:") + chosenPath);
+
+    const QString processorsFolder = joinPath(context.payloadFolder, QStringLiteral("Plugins/Processors"));
+    if (!chosenPath.isEmpty()) {
+        copyDirectoryTree(chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true, context.log(),
+                          context.world.processEvents);
+    }
+
+    if (!QFileInfo::exists(joinPath(processorsFolder, QStringLiteral("OutlineTracker.dll")))) {
+        context.log().appendLine(QStringLiteral("轮廓定位更新失败"));
+        return StageEnd::EndRun;
+    }
+    return StageEnd::GoOn;
+}

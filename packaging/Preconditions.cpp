@@ -1,0 +1,31 @@
+#include "packaging/Preconditions.h"
+
+#include "packaging/StagingGuard.h"
+#include "tools/LogSink.h"
+
+StageEnd checkPreconditions(PackagingContext &context)
+{
+    if (context.inputs.productExecutable.isEmpty()) {
+        context.focus = FocusTarget::ProductPicker;
+        context.log().appendLine(QStringLiteral("请先选择Starlingcraft.exe"));
+        return StageEnd::EndRun;
+    }
+    if (context.inputs.projectFile.isEmpty()) {
+        context.focus = FocusTarget::ProjectPicker;
+        context.log().appendLine(QStringLiteral("请先选择KORPA.pro"));
+        return StageEnd::EndRun;
+    }
+    // Emptying the wrong folder loses data, so the folder is checked first.
+    const QString &staging = context.inputs.stagingFolder;
+    if (staging.isEmpty()) {
+        context.focus = FocusTarget::StagingPicker;
+        context.log().appendLine(QStringLiteral("请先设置打包文件夹"));
+        return StageEnd::EndRun;
+    }
+    if (!isStagingFolderSafe(staging, context.sourceTree, context.productFolder)) {
+        context.focus = FocusTarget::StagingPicker;
+        context.log().appendLine(QStringLiteral("打包文件夹不安全，不能清空：%1").arg(staging));
+        return StageEnd::EndRun;
+    }
+    return StageEnd::GoOn;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class CredentialStore;
+class LogSink;
+class ShareConnection;
+
+// The release share as configured for this site.
+struct ReleaseShare
+{
+    QString server;            // host of the release share; empty when not configured
+    QString serverSettingKey;  // where the operator sets it, named when it is missing
+    QString userName;          // account for the connection; empty for the operator's own
+};
+
+// The share root that is probed, and the repository folder uploaded into.
+QString releaseShareRoot(const QString &server);
+QString releaseRepositoryPath(const QString &server);
+
+// The name the share's password is stored under in the credential store,
+// with the account as key.
+QString releaseCredentialService();
+
+enum class UploadOutcome {
+    Uploaded,
+    NotConfigured,
+    NothingToUpload,
+    ConnectionRefused,
+    Incomplete,
+};
+
+// Copies the output folder of the staging folder into the repository folder
+// of the release share, connecting to it first when the share root cannot be
+// reached as it is. Reports every file and a closing line.
+UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
+                            ShareConnection &connection, CredentialStore &credentials, LogSink &log,
+                            const std::function<void()> &atEachFolder = {});

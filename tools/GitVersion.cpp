@@ -1,0 +1,21 @@
+#include "tools/GitVersion.h"
+
+#include "tools/LogSink.h"
+
+#include <QProcess>
+
+QString querySourceVersion(const QString &folder, LogSink &log, int timeLimitMs)
+{
+    // A process of its own: the query must not disturb the tool process or
+    // stream into the console.
+    QProcess git;
+    git.setWorkingDirectory(folder);
+    git.start(QStringLiteral("git"), {QStringLiteral("describe"), QStringLiteral("--tags")});
+    if (!git.waitForFinished(timeLimitMs)) {
+        log.appendLine(QStringLiteral("Git command timed out or failed."));
+        git.kill();
+        git.waitForFinished();
+        return QString();
+    }
+    return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+}

@@ -1,0 +1,67 @@
+#include "tools/LogConsole.h"
+
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+// Long enough to gather the lines of a chatty tool into one edit, short
+// enough that the operator sees no delay.
+constexpr int flushIntervalMs = 30;
+} // namespace
+
+LogConsole::LogConsole(QTextBrowser *browser)
+    : QObject(browser)
+    , m_browser(browser)
+{
+    setObjectName(QStringLiteral("logConsole"));
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(flushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &LogConsole::flush);
+}
+
+LogConsole *LogConsole::attachedTo(const QTextBrowser *browser)
+{
+    return browser ? browser->findChild<LogConsole *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void LogConsole::appendLine(const QString &text)
+{
+    m_pending.append(text);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+QString LogConsole::text()
+{
+    flush();
+    return m_browser->toPlainText();
+}
+
+void LogConsole::flush()
+{
+    m_flushTimer.stop();
+    if (m_pending.isEmpty())
+        return;
+
+    QScrollBar *const scrollBar = m_browser->verticalScrollBar();
+    const bool wasAtBottom = scrollBar->value() == scrollBar->maximum();
+
+    QTextDocument *const document = m_browser->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    for (const QString &line : qAsConst(m_pending)) {
+        // Same paragraph rule as QTextEdit::append: the first text of an
+        // empty document goes into its first block.
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+    }
+    cursor.endEditBlock();
+    m_pending.clear();
+
+    if (wasAtBottom)
+        scrollBar->setValue(scrollBar->maximum());
+}
