@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the tool needs on Debian,
+# skipping what is already there.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build git
+    qtbase5-dev qtbase5-dev-tools libqt5xml5 qtkeychain-qt5-dev
+    xvfb xauth fonts-noto-cjk
+    g++-mingw-w64-x86-64
+    dbus dbus-x11 gnome-keyring libsecret-tools
+    e2fsprogs
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+fi
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
