@@ -1,5 +1,125 @@
-// Placeholder; the stand-in tool is written with the packaging stages.
-int main()
+// Stands in for the Windows tools the packaging run starts. Tests copy this
+// program under the tools' names; it behaves like the tool it is named after
+// as far as the run can tell:
+//   windeployqt*    leaves a deployed Qt library in its working folder
+//   robocopy        copies the tree of its first argument into its second,
+//                   exiting 1 ("files copied") as the real one does
+//   repogen         makes the repository folder named by its last argument
+//   binarycreator*  writes the installer file named by its last argument
+// Every call is recorded in "<program>.calls" beside the program, one line
+// per call: the working folder, then the arguments, separated by tabs.
+// "<program>.mode" beside the program, when present, changes the behaviour:
+//   exit N   do the work, then exit with code N
+//   hang     print, then sleep until killed
+//   crash    print, then abort
+//   quiet    do the work without printing
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ownPath(const char *argv0)
 {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::absolute(argv0) : self;
+}
+
+std::string readMode(const fs::path &program)
+{
+    std::ifstream modeFile(program.string() + ".mode");
+    std::string mode;
+    std::getline(modeFile, mode);
+    return mode;
+}
+
+void recordCall(const fs::path &program, const std::vector<std::string> &arguments)
+{
+    std::ofstream calls(program.string() + ".calls", std::ios::app);
+    calls << fs::current_path().string();
+    for (const std::string &argument : arguments)
+        calls << '\t' << argument;
+    calls << '\n';
+}
+
+void writeFile(const fs::path &path, const std::string &content)
+{
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+bool startsWith(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Returns the exit code the real tool would give after doing its work.
+int doWork(const std::string &name, const std::vector<std::string> &arguments)
+{
+    if (startsWith(name, "windeployqt")) {
+        writeFile("Qt5Core.dll", "deployed Qt runtime\n");
+        return 0;
+    }
+    if (name == "robocopy") {
+        if (arguments.size() < 2 || !fs::is_directory(arguments[0]))
+            return 16;  // robocopy's "serious error": nothing copied
+        fs::create_directories(arguments[1]);
+        fs::copy(arguments[0], arguments[1], fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return 1;
+    }
+    if (name == "repogen") {
+        if (arguments.empty())
+            return 1;
+        writeFile(fs::path(arguments.back()) / "Updates.xml", "<Updates/>\n");
+        return 0;
+    }
+    if (startsWith(name, "binarycreator")) {
+        if (arguments.empty())
+            return 1;
+        writeFile(arguments.back(), "installer\n");
+        return 0;
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const fs::path program = ownPath(argv[0]);
+    const std::string name = program.filename().string();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    recordCall(program, arguments);
+
+    const std::string mode = readMode(program);
+    if (mode != "quiet") {
+        std::cout << name << ": working in " << fs::current_path().string() << std::endl;
+        std::cerr << name << ": standing in for the real tool" << std::endl;
+    }
+    if (mode == "hang") {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (mode == "crash")
+        std::abort();
+
+    const int exitCode = doWork(name, arguments);
+    if (startsWith(mode, "exit ")) {
+        std::istringstream code(mode.substr(5));
+        int forced = 0;
+        code >> forced;
+        return forced;
+    }
+    return exitCode;
 }
