@@ -1,0 +1,104 @@
+#include "support/SampleRelease.h"
+
+#include "support/GitRepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray packageXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Package>\n"
+    "    <DisplayName>Starlingcraft</DisplayName>\n"
+    "    <Version>1.0.0</Version>\n"
+    "    <ReleaseDate>2020-01-01</ReleaseDate>\n"
+    "    <Default>true</Default>\n"
+    "</Package>\n";
+
+} // namespace
+
+SampleRelease::SampleRelease(const QString &folder)
+    : m_folder(folder)
+{
+    const QString source = QStringLiteral("source/");
+    writeFile(source + QStringLiteral("KORPA.pro"), "TEMPLATE = subdirs\n");
+    writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/config/config.xml"), "<Installer/>\n");
+    writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml"),
+              packageXml);
+    writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/packages/Starlingcraft/data/readme.txt"));
+    writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/packages/RuntimeEnv/meta/package.xml"),
+              "<Package><Version>1.0</Version></Package>\n");
+    for (const char *name : {"Alpha.dll", "beta.dll", "Gamma.dll"})
+        writeFile(source + QStringLiteral("3rdparty/win/bin/") + QLatin1String(name));
+    for (const char *name : {"qv_devlnk64.dll", "qv_devlnk64.sys", "opencv_world452.dll", "opencv_world452d.dll",
+                             "pcl_commond.dll", "tensorflow.dll"})
+        writeFile(source + QStringLiteral("3rdparty/win/bin/RuntimeEnv/") + QLatin1String(name));
+    writeFile(source + QStringLiteral("translations/starlingcraft_zh.qm"));
+    writeFile(source + QStringLiteral("translations/starlingcraft_zh.ts"));
+    writeFile(source + QStringLiteral("Starlingcraft/SimulatorCameraData/camera1.dat"));
+
+    GitRepository repository(sourceTree());
+    repository.commitFile(QStringLiteral("README.txt"), "sample\n", QStringLiteral("Sample source tree"));
+    repository.tag(QStringLiteral("2.3.4"));
+
+    writeFile(QStringLiteral("build/Starlingcraft/release/Starlingcraft.exe"));
+    writeFile(QStringLiteral("build/Starlingcraft/release/Starlingcraft.pdb"));
+    writeFile(QStringLiteral("build/Starlingcraft/Plugins/Processors/OutlineTracker.dll"), "build copy");
+    writeFile(QStringLiteral("build/Starlingcraft/Plugins/Processors/EdgeFinder.dll"));
+    writeFile(QStringLiteral("build/AuxiliaryProgram/PhotoScrubber/release/PhotoScrubber.exe"));
+
+    const QString share = QStringLiteral("share-host/upload/KORPA/定位插件/V1.5/");
+    writeFile(share + QStringLiteral("build-1/OutlineTracker.dll"), "share build 1");
+    writeFile(share + QStringLiteral("build-2/OutlineTracker.dll"), "share build 2");
+
+    m_tools = std::make_unique<StandInTools>(QDir(m_folder).filePath(QStringLiteral("tools")));
+    writeFile(QStringLiteral("tools/qt-bin/Qt5Concurrent.dll"));
+}
+
+QString SampleRelease::sourceTree() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("source"));
+}
+
+QString SampleRelease::projectFile() const
+{
+    return QDir(sourceTree()).filePath(QStringLiteral("KORPA.pro"));
+}
+
+QString SampleRelease::productFolder() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("build/Starlingcraft/release"));
+}
+
+QString SampleRelease::productExecutable() const
+{
+    return QDir(productFolder()).filePath(QStringLiteral("Starlingcraft.exe"));
+}
+
+QString SampleRelease::stagingFolder() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("staging"));
+}
+
+QString SampleRelease::pluginServer() const
+{
+    // "//" + this + "/upload/..." names a local folder on Linux, where a
+    // run of slashes counts as one.
+    return QDir(m_folder).filePath(QStringLiteral("share-host"));
+}
+
+QString SampleRelease::pluginShareFolder() const
+{
+    return QDir(pluginServer()).filePath(QStringLiteral("upload/KORPA/定位插件/V1.5"));
+}
+
+void SampleRelease::writeFile(const QString &relativePath, const QByteArray &content)
+{
+    const QString path = QDir(m_folder).filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
