@@ -53,11 +53,13 @@ void LogConsole::flush()
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     for (const QString &line : qAsConst(m_pending)) {
-        // Same paragraph rule as QTextEdit::append: the first text of an
-        // empty document goes into its first block.
-        if (!document->isEmpty())
+        // The first line goes into the document's initial block. Counting
+        // lines instead of asking whether the document is empty keeps an
+        // empty first line (a tool printing a blank line) its own paragraph.
+        if (m_hasLines)
             cursor.insertBlock();
         cursor.insertText(line);
+        m_hasLines = true;
     }
     cursor.endEditBlock();
     m_pending.clear();

@@ -34,5 +34,6 @@ public:
 private:
     QTextBrowser *const m_browser;
     QStringList m_pending;
+    bool m_hasLines = false;
     QTimer m_flushTimer;
 };
