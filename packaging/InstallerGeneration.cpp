@@ -10,6 +10,13 @@ namespace {
 // robocopy reports success with any exit code below 8.
 constexpr int robocopyHighestSuccessCode = 7;
 
+// robocopy runs in the payload folder, so a staging folder typed as a
+// relative path would otherwise send the runtime into the payload.
+QString resolvedAgainstCurrentFolder(const QString &path)
+{
+    return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+}
+
 } // namespace
 
 StageEnd generateInstallers(PackagingContext &context)
@@ -17,14 +24,17 @@ StageEnd generateInstallers(PackagingContext &context)
     const QString &staging = context.inputs.stagingFolder;
     const QString &qtifw = context.inputs.qtifwBinFolder;
     const ToolLimits &limits = context.world.limits;
-    const QString runtimeTarget = joinPath(staging, QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv"));
+    const QString runtimeTarget =
+        resolvedAgainstCurrentFolder(joinPath(staging, QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv")));
 
-    // Runs in the folder the deployment left the tool process in.
+    // Both paths are absolute, so the folder only matters to robocopy's own
+    // log; it is named here rather than inherited from the deployment so the
+    // stage does not depend on which tool happened to run before it.
     runToolStep(context, QStringLiteral("robocopy RuntimeEnv"),
                 {QStringLiteral("robocopy"),
                  {joinPath(context.sourceTree, QStringLiteral("3rdparty/win/bin/RuntimeEnv")), runtimeTarget,
                   QStringLiteral("/E"), QStringLiteral("/NP")},
-                 QString(), limits.runtimeCopyMs},
+                 context.payloadFolder, limits.runtimeCopyMs},
                 robocopyHighestSuccessCode);
 
     pruneDebugLibraries(runtimeTarget, context.log());

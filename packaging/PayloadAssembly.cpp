@@ -45,9 +45,12 @@ StageEnd assemblePayload(PackagingContext &context)
     for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, inputs.qtBinFolder))
         copySingleFile(context, joinPath(file.sourceFolder, file.fileName), file.fileName);
 
+    // Only the files at the top: RuntimeEnv below it is the runtime package's
+    // own payload and goes there whole, later in the run.
     const QDir runtimeBinaries(joinPath(context.sourceTree, QStringLiteral("3rdparty/win/bin")));
     if (runtimeBinaries.exists()) {
-        for (const QString &name : runtimeBinaries.entryList(QDir::Files))
+        const QStringList names = runtimeBinaries.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QString &name : names)
             copySingleFile(context, runtimeBinaries.absoluteFilePath(name), name);
     }
 

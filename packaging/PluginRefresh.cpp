@@ -43,7 +43,7 @@ StageEnd refreshPlugins(PackagingContext &context)
     // as the working directory.
     const QStringList names = shareFolder.isEmpty()
         ? QStringList()
-        : share.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        : share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     if (names.isEmpty() || !share.exists()) {
         context.log().appendLine(QStringLiteral("获取最新轮廓定位失败，请确认是否能够访问服务器"));
         return StageEnd::GoOn;

@@ -104,8 +104,10 @@ int main(int argc, char *argv[])
 
     const std::string mode = readMode(program);
     if (mode != "quiet") {
-        std::cout << name << ": working in " << fs::current_path().string() << std::endl;
-        std::cerr << name << ": standing in for the real tool" << std::endl;
+        // One write per line: std::cerr flushes after every insertion, which
+        // would hand the reader a line in arbitrary pieces.
+        std::cout << (name + ": working in " + fs::current_path().string() + '\n') << std::flush;
+        std::cerr << (name + ": standing in for the real tool\n") << std::flush;
     }
     if (mode == "hang") {
         for (;;)
