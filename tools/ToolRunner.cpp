@@ -34,11 +34,23 @@ ToolRunner::ToolRunner(QProcess &process, LogSink &log)
 
 ToolOutcome ToolRunner::run(const ToolInvocation &invocation, const CompletionLine &completionLine)
 {
-    const ToolOutcome outcome = start(invocation);
+    // A run started from inside another run's wait must neither wait for nor
+    // close the tool that is still running for the outer one.
+    const bool busy = m_process.state() != QProcess::NotRunning;
+    const ToolOutcome outcome = busy ? notStarted(invocation) : start(invocation);
     if (completionLine)
         m_log.appendLine(completionLine(outcome));
-    // Kills a tool that outlived its limit; the finish slot then reports it.
-    m_process.close();
+    if (!busy) {
+        // Kills a tool that outlived its limit; the finish slot then reports it.
+        m_process.close();
+    }
+    return outcome;
+}
+
+ToolOutcome ToolRunner::notStarted(const ToolInvocation &invocation)
+{
+    ToolOutcome outcome;
+    outcome.timeLimitMs = invocation.timeLimitMs;
     return outcome;
 }
 

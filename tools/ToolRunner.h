@@ -54,6 +54,7 @@ public:
 
 private:
     ToolOutcome start(const ToolInvocation &invocation);
+    static ToolOutcome notStarted(const ToolInvocation &invocation);
 
     QProcess &m_process;
     LogSink &m_log;

@@ -1,0 +1,229 @@
+#include "tools/LogConsole.h"
+#include "tools/ToolOutput.h"
+#include "tools/ToolRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(ToolOutcome::End)
+
+namespace {
+
+// The tool process wired to a console the way the window wires it.
+class ToolBench
+{
+public:
+    ToolBench()
+        : m_console(new LogConsole(&m_browser))
+        , m_runner(m_process, *m_console)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { forwardStandardOutput(m_process, *m_console); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { forwardStandardError(m_process, *m_console); });
+        QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                         [this](int, QProcess::ExitStatus exitStatus) {
+                             reportToolFinish(exitStatus, *m_console);
+                         });
+    }
+
+    ToolOutcome run(const ToolInvocation &invocation, const QString &completionLine = QStringLiteral("done"))
+    {
+        return m_runner.run(invocation, [completionLine](const ToolOutcome &) { return completionLine; });
+    }
+
+    QStringList lines() const { return m_console->text().split(QLatin1Char('\n')); }
+    QProcess &process() { return m_process; }
+
+private:
+    QTextBrowser m_browser;
+    LogConsole *const m_console;
+    QProcess m_process;
+    ToolRunner m_runner;
+};
+
+// A stand-in tool: a shell script in the test's folder.
+QString writeTool(const QTemporaryDir &folder, const QString &name, const QByteArray &body)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("#!/bin/sh\n" + body + '\n');
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+ToolInvocation invocationOf(const QString &program, int timeLimitMs = 10000)
+{
+    ToolInvocation invocation;
+    invocation.program = program;
+    invocation.timeLimitMs = timeLimitMs;
+    return invocation;
+}
+
+} // namespace
+
+class ToolProcessTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toolRunsReachTheConsoleInOrder_data();
+    void toolRunsReachTheConsoleInOrder();
+    void programThatCannotStartGivesOnlyTheCallersLine_data();
+    void programThatCannotStartGivesOnlyTheCallersLine();
+    void runWithoutWorkingFolderStartsInThePreviousOne();
+    void eventsKeepFlowingWhileASilentToolRuns();
+    void runStartedInsideAnotherRunLeavesTheOuterToolAlone();
+};
+
+void ToolProcessTest::toolRunsReachTheConsoleInOrder_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<QStringList>("consoleLines");
+    QTest::addColumn<ToolOutcome::End>("end");
+    QTest::addColumn<int>("exitCode");
+
+    using End = ToolOutcome::End;
+    QTest::newRow("standard output") << QByteArray("echo deployed") << 10000
+                                     << QStringList{"deployed", "done"} << End::Exited << 0;
+    QTest::newRow("standard error only") << QByteArray("echo 'no such file' >&2") << 10000
+                                         << QStringList{"no such file", "done"} << End::Exited << 0;
+    QTest::newRow("several lines in one piece")
+        << QByteArray("printf 'one\\ntwo\\nthree\\n'") << 10000
+        << QStringList{"one", "two", "three", "done"} << End::Exited << 0;
+    QTest::newRow("piece without final line break")
+        << QByteArray("printf 'no newline'") << 10000 << QStringList{"no newline", "done"} << End::Exited << 0;
+    QTest::newRow("blank last line is kept")
+        << QByteArray("printf 'text\\n\\n'") << 10000 << QStringList{"text", "", "done"} << End::Exited << 0;
+    QTest::newRow("line split across two pieces")
+        << QByteArray("printf 'hal'; sleep 0.3; printf 'f\\n'") << 10000
+        << QStringList{"hal", "f", "done"} << End::Exited << 0;
+    QTest::newRow("non-zero exit adds no line")
+        << QByteArray("echo 'ERROR: 1 file failed'; exit 8") << 10000
+        << QStringList{"ERROR: 1 file failed", "done"} << End::Exited << 8;
+    QTest::newRow("crash is reported inside the wait")
+        << QByteArray("echo starting; kill -SEGV $$") << 10000
+        << QStringList{"starting", "process exit crash", "done"} << End::Crashed << 0;
+    QTest::newRow("tool past its limit is killed after the caller's line")
+        << QByteArray("echo starting; exec sleep 30") << 1000
+        << QStringList{"starting", "done", "process exit crash"} << End::TimedOut << -1;
+}
+
+void ToolProcessTest::toolRunsReachTheConsoleInOrder()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, timeLimitMs);
+    QFETCH(QStringList, consoleLines);
+    QFETCH(ToolOutcome::End, end);
+    QFETCH(int, exitCode);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ToolBench bench;
+
+    const ToolOutcome outcome = bench.run(invocationOf(writeTool(folder, "tool.sh", script), timeLimitMs));
+
+    QCOMPARE(bench.lines(), consoleLines);
+    QCOMPARE(outcome.end, end);
+    if (end == ToolOutcome::End::Exited)
+        QCOMPARE(outcome.exitCode, exitCode);
+    QCOMPARE(bench.process().state(), QProcess::NotRunning);
+}
+
+void ToolProcessTest::programThatCannotStartGivesOnlyTheCallersLine_data()
+{
+    QTest::addColumn<bool>("fileExists");
+
+    QTest::newRow("missing program") << false;
+    QTest::newRow("file that is not executable") << true;
+}
+
+void ToolProcessTest::programThatCannotStartGivesOnlyTheCallersLine()
+{
+    QFETCH(bool, fileExists);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = folder.filePath("windeployqt.exe");
+    if (fileExists) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho should not run\n");
+    }
+    ToolBench bench;
+
+    const ToolOutcome outcome = bench.run(invocationOf(program), QStringLiteral("windeployqt success."));
+
+    QCOMPARE(outcome.end, ToolOutcome::End::NotStarted);
+    QCOMPARE(bench.lines(), QStringList{"windeployqt success."});
+}
+
+void ToolProcessTest::runWithoutWorkingFolderStartsInThePreviousOne()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString staging = folder.filePath("staging 打包");
+    QVERIFY(QDir().mkpath(staging));
+    const QString tool = writeTool(folder, "where.sh", "pwd");
+    ToolBench bench;
+
+    ToolInvocation first = invocationOf(tool);
+    first.workingFolder = staging;
+    bench.run(first, QStringLiteral("first"));
+    bench.run(invocationOf(tool), QStringLiteral("second"));
+
+    const QString expected = QFileInfo(staging).canonicalFilePath();
+    QCOMPARE(bench.lines(), (QStringList{expected, "first", expected, "second"}));
+}
+
+void ToolProcessTest::eventsKeepFlowingWhileASilentToolRuns()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    ToolBench bench;
+    QProcess::ProcessState stateWhenTimerFired = QProcess::NotRunning;
+    bool timerFired = false;
+    QTimer::singleShot(50, [&] {
+        timerFired = true;
+        stateWhenTimerFired = bench.process().state();
+    });
+
+    const ToolOutcome outcome = bench.run(invocationOf(writeTool(folder, "silent.sh", "sleep 1")));
+
+    QVERIFY(timerFired);
+    QCOMPARE(stateWhenTimerFired, QProcess::Running);
+    QCOMPARE(outcome.end, ToolOutcome::End::Exited);
+    QCOMPARE(bench.lines(), QStringList{"done"});
+}
+
+void ToolProcessTest::runStartedInsideAnotherRunLeavesTheOuterToolAlone()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString outer = writeTool(folder, "outer.sh", "sleep 1; echo outer finished");
+    const QString inner = writeTool(folder, "inner.sh", "echo inner ran");
+    ToolBench bench;
+    ToolOutcome innerOutcome;
+    innerOutcome.end = ToolOutcome::End::Exited;
+    QTimer::singleShot(50, [&] { innerOutcome = bench.run(invocationOf(inner), QStringLiteral("inner")); });
+
+    const ToolOutcome outerOutcome = bench.run(invocationOf(outer), QStringLiteral("outer"));
+
+    QCOMPARE(innerOutcome.end, ToolOutcome::End::NotStarted);
+    QCOMPARE(outerOutcome.end, ToolOutcome::End::Exited);
+    QCOMPARE(bench.lines(), (QStringList{"inner", "outer finished", "outer"}));
+}
+
+QTEST_MAIN(ToolProcessTest)
+#include "tst_toolprocess.moc"
