@@ -1,0 +1,46 @@
+#include "support/HeadlessRun.h"
+
+#include "support/SampleRelease.h"
+#include "tools/GitVersion.h"
+#include "tools/ToolOutput.h"
+
+#include <QCoreApplication>
+
+HeadlessRun::HeadlessRun()
+    : m_tools(m_process, log)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                     [this] { forwardStandardOutput(m_process, log); });
+    QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                     [this] { forwardStandardError(m_process, log); });
+    QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                     [this](int, QProcess::ExitStatus exitStatus) { reportToolFinish(exitStatus, log); });
+}
+
+PackagingWorld HeadlessRun::world()
+{
+    return PackagingWorld{
+        log,
+        m_tools,
+        [this] { return online; },
+        [this] { return offline; },
+        [] { QCoreApplication::processEvents(); },
+        [this](const QString &folder) { return querySourceVersion(folder, log); },
+        QDate(2024, 5, 17),
+        pluginShareFolder,
+        limits,
+    };
+}
+
+PackagingInputs HeadlessRun::inputsFor(SampleRelease &sample)
+{
+    return PackagingInputs{sample.tools().qtBinFolder(), sample.tools().qtifwBinFolder(), sample.stagingFolder(),
+                           sample.productExecutable(), sample.projectFile()};
+}
+
+QStringList HeadlessRun::logLines() const
+{
+    const QString text = log.lines.join(QLatin1Char('\n'));
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
