@@ -1,0 +1,172 @@
+#include "packaging/PackagingContext.h"
+#include "packaging/PayloadAssembly.h"
+#include "support/HeadlessRun.h"
+#include "support/SampleRelease.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every file below root, relative to it, sorted.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// The sample release with its payload folder made, as the staging tree
+// leaves it for this stage.
+struct PayloadFixture
+{
+    PayloadFixture()
+        : sample(folder.path())
+        , inputs(HeadlessRun::inputsFor(sample))
+    {
+        QDir().mkpath(payloadFolder());
+    }
+
+    QString payloadFolder() const { return sample.stagingFolder() + QStringLiteral("/packages/Starlingcraft/data"); }
+    QString payloadFile(const QString &name) const { return payloadFolder() + QLatin1Char('/') + name; }
+
+    void assemble()
+    {
+        const PackagingWorld world = run.world();
+        PackagingContext context(inputs, world);
+        QCOMPARE(assemblePayload(context), StageEnd::GoOn);
+    }
+
+    // The copy lines of the single files, in the order they were written.
+    QStringList singleCopyLines() const
+    {
+        QStringList lines;
+        for (const QString &line : run.logLines()) {
+            if (line.startsWith(QLatin1String("copy ")) && !line.contains(QLatin1Char('/')))
+                lines.append(line);
+        }
+        return lines;
+    }
+
+    QTemporaryDir folder;
+    SampleRelease sample;
+    PackagingInputs inputs;
+    HeadlessRun run;
+};
+
+const QStringList runtimeBinaryLines{
+    QStringLiteral("copy Alpha.dll 1"),
+    QStringLiteral("copy beta.dll 1"),
+    QStringLiteral("copy Gamma.dll 1"),
+};
+
+} // namespace
+
+class PayloadAssemblyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void singleFilesAreCopiedOnceInListOrder_data();
+    void singleFilesAreCopiedOnceInListOrder();
+    void runtimeBinariesComeByNameWithoutHiddenFilesOrRuntimeEnv();
+    void onlyCompiledTranslationsAndDottedCameraDataArrive();
+};
+
+void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("lines");
+
+    const auto listLines = [](const char *exe, const char *pdb) {
+        return QStringList{QLatin1String(exe),
+                           QLatin1String(pdb),
+                           QStringLiteral("copy PhotoScrubber.exe 1"),
+                           QStringLiteral("copy Qt5Concurrent.dll 1"),
+                           QStringLiteral("copy qv_devlnk64.dll 1"),
+                           QStringLiteral("copy qv_devlnk64.sys 1")}
+            + runtimeBinaryLines;
+    };
+    QTest::newRow("complete build")
+        << QString() << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 1");
+    QTest::newRow("executable chosen under another name")
+        << QStringLiteral("other name") << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 1");
+    QTest::newRow("symbol file missing")
+        << QStringLiteral("no pdb") << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 0");
+    QTest::newRow("executable already in the payload")
+        << QStringLiteral("template exe") << listLines("copy Starlingcraft.exe 0", "copy Starlingcraft.pdb 1");
+}
+
+void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, lines);
+
+    PayloadFixture fixture;
+    if (situation == QLatin1String("other name")) {
+        fixture.sample.writeFile(QStringLiteral("build/Starlingcraft/release/Starlingcraft-debug.exe"));
+        fixture.inputs.productExecutable = fixture.sample.productFolder() + QStringLiteral("/Starlingcraft-debug.exe");
+    } else if (situation == QLatin1String("no pdb")) {
+        QVERIFY(QFile::remove(fixture.sample.productFolder() + QStringLiteral("/Starlingcraft.pdb")));
+    } else if (situation == QLatin1String("template exe")) {
+        QFile file(fixture.payloadFile(QStringLiteral("Starlingcraft.exe")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("from the template");
+    }
+
+    fixture.assemble();
+
+    QCOMPARE(fixture.singleCopyLines(), lines);
+    const QByteArray executable = contentOf(fixture.payloadFile(QStringLiteral("Starlingcraft.exe")));
+    QCOMPARE(executable, situation == QLatin1String("template exe") ? QByteArray("from the template") : QByteArray("x"));
+    QCOMPARE(QFile::exists(fixture.payloadFile(QStringLiteral("Starlingcraft.pdb"))),
+             situation != QLatin1String("no pdb"));
+    // The deployment still follows, on the executable's fixed name.
+    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("windeployqt.exe")).size(), 1);
+}
+
+void PayloadAssemblyTest::runtimeBinariesComeByNameWithoutHiddenFilesOrRuntimeEnv()
+{
+    PayloadFixture fixture;
+    fixture.sample.writeFile(QStringLiteral("source/3rdparty/win/bin/.cache.dll"));
+
+    fixture.assemble();
+
+    QCOMPARE(fixture.singleCopyLines().mid(6), runtimeBinaryLines);
+    const QStringList payload = filesBelow(fixture.payloadFolder());
+    QVERIFY(!payload.contains(QStringLiteral(".cache.dll")));
+    QVERIFY(!QFile::exists(fixture.payloadFile(QStringLiteral("RuntimeEnv"))));
+    // Only the two driver files are taken from RuntimeEnv.
+    QVERIFY(payload.contains(QStringLiteral("qv_devlnk64.sys")));
+    QVERIFY(!payload.contains(QStringLiteral("opencv_world452.dll")));
+}
+
+void PayloadAssemblyTest::onlyCompiledTranslationsAndDottedCameraDataArrive()
+{
+    PayloadFixture fixture;
+    fixture.sample.writeFile(QStringLiteral("source/translations/de/starlingcraft_de.qm"));
+    fixture.sample.writeFile(QStringLiteral("source/translations/de/starlingcraft_de.ts"));
+    fixture.sample.writeFile(QStringLiteral("source/Starlingcraft/SimulatorCameraData/CALIBRATION"));
+
+    fixture.assemble();
+
+    QCOMPARE(filesBelow(fixture.payloadFile(QStringLiteral("translations"))),
+             (QStringList{QStringLiteral("de/starlingcraft_de.qm"), QStringLiteral("starlingcraft_zh.qm")}));
+    QCOMPARE(filesBelow(fixture.payloadFile(QStringLiteral("SimulatorCameraData"))),
+             QStringList{QStringLiteral("camera1.dat")});
+}
+
+QTEST_GUILESS_MAIN(PayloadAssemblyTest)
+#include "tst_payloadassembly.moc"
