@@ -15,17 +15,20 @@ StageEnd checkPreconditions(PackagingContext &context)
         context.log().appendLine(QStringLiteral("请先选择KORPA.pro"));
         return StageEnd::EndRun;
     }
-    // Emptying the wrong folder loses data, so the folder is checked first.
+    // Emptying the wrong folder loses data, so the folder is judged first.
     const QString &staging = context.inputs.stagingFolder;
-    if (staging.isEmpty()) {
+    switch (judgeStagingFolder(staging, context.sourceTree, context.productFolder)) {
+    case StagingVerdict::Safe:
+        return StageEnd::GoOn;
+    case StagingVerdict::NotSet:
         context.focus = FocusTarget::StagingPicker;
         context.log().appendLine(QStringLiteral("请先设置打包文件夹"));
         return StageEnd::EndRun;
-    }
-    if (!isStagingFolderSafe(staging, context.sourceTree, context.productFolder)) {
+    case StagingVerdict::Unsafe:
         context.focus = FocusTarget::StagingPicker;
         context.log().appendLine(QStringLiteral("打包文件夹不安全，不能清空：%1").arg(staging));
         return StageEnd::EndRun;
     }
-    return StageEnd::GoOn;
+    // A verdict nobody handled must not let the folder be emptied.
+    return StageEnd::EndRun;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 
@@ -16,6 +17,19 @@ QString comparablePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+bool isFileSystemRoot(const QString &cleanPath)
+{
+    if (QDir(cleanPath).isRoot())
+        return true;
+#ifdef Q_OS_WIN
+    // The top of a network share is the root of the file system behind it,
+    // though QDir only counts "//server" as one.
+    if (cleanPath.startsWith(QLatin1String("//")))
+        return cleanPath.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts).size() <= 2;
+#endif
+    return false;
+}
+
 // True when folder is path itself or one of the folders above it.
 bool holds(const QString &folder, const QString &path)
 {
@@ -27,11 +41,14 @@ bool holds(const QString &folder, const QString &path)
 
 } // namespace
 
-bool isStagingFolderSafe(const QString &stagingFolder, const QString &sourceTree,
-                         const QString &productFolder)
+StagingVerdict judgeStagingFolder(const QString &stagingFolder, const QString &sourceTree,
+                                  const QString &productFolder)
 {
+    if (stagingFolder.isEmpty())
+        return StagingVerdict::NotSet;
     const QString staging = comparablePath(stagingFolder);
-    if (QDir(staging).isRoot())
-        return false;
-    return !holds(staging, comparablePath(sourceTree)) && !holds(staging, comparablePath(productFolder));
+    if (isFileSystemRoot(staging) || holds(staging, comparablePath(sourceTree))
+        || holds(staging, comparablePath(productFolder)))
+        return StagingVerdict::Unsafe;
+    return StagingVerdict::Safe;
 }

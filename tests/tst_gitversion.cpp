@@ -1,0 +1,190 @@
+#include "support/CollectingLog.h"
+#include "support/GitRepository.h"
+#include "tools/GitVersion.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+enum class SourceFolder {
+    TagOnCurrentCommit,
+    CommitsAfterTag,
+    UnicodeTag,
+    NoTag,
+    NoRepository,
+    Missing,
+};
+
+const QString timedOutOrFailed = QStringLiteral("Git command timed out or failed.");
+
+// Replaces the search path for the lifetime of the object.
+class SearchPath
+{
+public:
+    explicit SearchPath(const QString &folder)
+        : m_previous(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder));
+    }
+    ~SearchPath() { qputenv("PATH", m_previous); }
+    SearchPath(const SearchPath &) = delete;
+    SearchPath &operator=(const SearchPath &) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// A "git" of the test's own, first on the search path.
+QString writeFakeGit(const QString &folder, const QByteArray &script)
+{
+    const QString path = folder + QStringLiteral("/git");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("#!/bin/sh\n" + script);
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return path;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SourceFolder)
+
+class GitVersionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void versionIsWhatDescribePrints_data();
+    void versionIsWhatDescribePrints();
+    void missingGitIsReportedAtOnce();
+    void onlyStandardOutputOfDescribeTagsCounts();
+    void queryThatOutlastsItsLimitIsStopped();
+};
+
+void GitVersionTest::versionIsWhatDescribePrints_data()
+{
+    QTest::addColumn<SourceFolder>("folder");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("tag on the current commit") << SourceFolder::TagOnCurrentCommit << QStringLiteral("2.3.4")
+                                               << QStringList();
+    // {head} stands for the abbreviated name of the current commit.
+    QTest::newRow("two commits after the tag")
+        << SourceFolder::CommitsAfterTag << QStringLiteral("v1.2-2-g{head}") << QStringList();
+    QTest::newRow("tag name outside ASCII") << SourceFolder::UnicodeTag << QStringLiteral("发布-7") << QStringList();
+    QTest::newRow("no tag") << SourceFolder::NoTag << QString() << QStringList();
+    QTest::newRow("not a repository") << SourceFolder::NoRepository << QString() << QStringList();
+    QTest::newRow("folder does not exist") << SourceFolder::Missing << QString()
+                                           << QStringList{timedOutOrFailed};
+}
+
+void GitVersionTest::versionIsWhatDescribePrints()
+{
+    QFETCH(SourceFolder, folder);
+    QFETCH(QString, version);
+    QFETCH(QStringList, lines);
+    const QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("source"));
+
+    if (folder == SourceFolder::NoRepository) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (folder != SourceFolder::Missing) {
+        GitRepository repository(path);
+        repository.commitFile(QStringLiteral("KORPA.pro"), "TEMPLATE = subdirs\n", QStringLiteral("First"));
+        if (folder == SourceFolder::TagOnCurrentCommit)
+            repository.tag(QStringLiteral("2.3.4"));
+        if (folder == SourceFolder::UnicodeTag)
+            repository.tag(QStringLiteral("发布-7"));
+        if (folder == SourceFolder::CommitsAfterTag) {
+            repository.tag(QStringLiteral("v1.2"));
+            repository.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Second"));
+            repository.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Third"));
+            version.replace(QStringLiteral("{head}"),
+                            repository.git({QStringLiteral("rev-parse"), QStringLiteral("--short"),
+                                            QStringLiteral("HEAD")}));
+        }
+    }
+
+    CollectingLog log;
+    QCOMPARE(querySourceVersion(path, log), version);
+    QCOMPARE(log.lines, lines);
+}
+
+void GitVersionTest::missingGitIsReportedAtOnce()
+{
+    const QTemporaryDir root;
+    GitRepository repository(root.filePath(QStringLiteral("source")));
+    repository.commitFile(QStringLiteral("KORPA.pro"), "x\n", QStringLiteral("First"));
+    repository.tag(QStringLiteral("2.3.4"));
+    const QString emptyFolder = root.filePath(QStringLiteral("no-tools"));
+    QVERIFY(QDir().mkdir(emptyFolder));
+
+    CollectingLog log;
+    QElapsedTimer clock;
+    QString version;
+    {
+        const SearchPath withoutGit(emptyFolder);
+        clock.start();
+        version = querySourceVersion(repository.folder(), log);
+    }
+
+    QCOMPARE(version, QString());
+    QCOMPARE(log.lines, QStringList{timedOutOrFailed});
+    // A tool that cannot start must not cost the operator the whole limit.
+    QVERIFY2(clock.elapsed() < 30000, "the query waited for its limit");
+}
+
+void GitVersionTest::onlyStandardOutputOfDescribeTagsCounts()
+{
+    const QTemporaryDir root;
+    const QString tools = root.filePath(QStringLiteral("tools"));
+    const QString source = root.filePath(QStringLiteral("source"));
+    QVERIFY(QDir().mkpath(tools) && QDir().mkpath(source));
+    // Prints its arguments and working folder framed in white space, with a
+    // warning on standard error.
+    QVERIFY(!writeFakeGit(tools, "echo 'warning: not a version' >&2\n"
+                                 "printf '\\n  %s|%s  \\r\\n\\n' \"$*\" \"$(pwd)\"\n")
+                 .isEmpty());
+
+    CollectingLog log;
+    QString version;
+    {
+        const SearchPath fakeGitOnly(tools);
+        version = querySourceVersion(source, log);
+    }
+
+    QCOMPARE(version, QStringLiteral("describe --tags|") + source);
+    QCOMPARE(log.lines, QStringList());
+}
+
+void GitVersionTest::queryThatOutlastsItsLimitIsStopped()
+{
+    const QTemporaryDir root;
+    const QString tools = root.filePath(QStringLiteral("tools"));
+    QVERIFY(QDir().mkpath(tools));
+    // Says something, then hangs until killed.
+    QVERIFY(!writeFakeGit(tools, "echo 9.9.9\nexec sleep 60\n").isEmpty());
+
+    CollectingLog log;
+    QString version;
+    QElapsedTimer clock;
+    {
+        const SearchPath hangingGit(QFile::decodeName(qgetenv("PATH")).prepend(tools + QLatin1Char(':')));
+        clock.start();
+        version = querySourceVersion(root.path(), log, 300);
+    }
+
+    QCOMPARE(version, QString());
+    QCOMPARE(log.lines, QStringList{timedOutOrFailed});
+    QVERIFY2(clock.elapsed() < 30000, "the hanging tool was waited for instead of stopped");
+}
+
+QTEST_GUILESS_MAIN(GitVersionTest)
+#include "tst_gitversion.moc"
