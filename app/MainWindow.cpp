@@ -172,6 +172,8 @@ void MainWindow::on_pb_package_clicked()
 
 void MainWindow::on_pb_upload_clicked()
 {
+    // An upload may be repeated, so the button comes back as it was; the lock
+    // restores only the package button.
     const bool uploadWasEnabled = ui->pb_upload->isEnabled();
     {
         const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <cstddef>
 #include <optional>
 
 namespace {
@@ -22,7 +22,14 @@ public:
         , m_text(secret ? secret->toStdWString() : std::wstring())
     {
     }
-    ~TransientSecret() { std::fill(m_text.begin(), m_text.end(), L'\0'); }
+    ~TransientSecret()
+    {
+        // Through volatile, so that the wipe of memory about to be freed is
+        // not optimised away.
+        volatile wchar_t *text = m_text.data();
+        for (std::size_t i = 0; i < m_text.size(); ++i)
+            text[i] = L'\0';
+    }
     TransientSecret(const TransientSecret &) = delete;
     TransientSecret &operator=(const TransientSecret &) = delete;
 
@@ -36,6 +43,8 @@ private:
 bool openConnection(ShareConnection &connection, const QString &remoteName, const ReleaseShare &share,
                     CredentialStore &credentials)
 {
+    // Without an account the operator's own logon is used, and a password
+    // looked up for nobody would only be a wrong one.
     std::optional<QString> password;
     if (!share.userName.isEmpty())
         password = credentials.readPassword(releaseCredentialService(), share.userName);
@@ -45,16 +54,31 @@ bool openConnection(ShareConnection &connection, const QString &remoteName, cons
     return connection.connect(remoteName.toStdWString(), share.userName.toStdWString(), secret.get()) == 0;
 }
 
-UploadOutcome reportCopy(const CopyReport &report, const QString &repositoryPath, LogSink &log)
+UploadOutcome reportNothingToUpload(const QString &source, LogSink &log)
 {
+    log.appendLine(QStringLiteral("上传失败：没有可上传的文件 %1").arg(source));
+    return UploadOutcome::NothingToUpload;
+}
+
+// "上传完成" is kept for an upload that did its whole job; anything less is
+// said plainly, after the copy lines that show which files are affected.
+UploadOutcome reportCopy(const CopyReport &report, const QString &source, const QString &repositoryPath,
+                         LogSink &log)
+{
+    if (!report.sourceFound)
+        return reportNothingToUpload(source, log);
     if (!report.targetReady) {
         log.appendLine(QStringLiteral("上传失败：无法创建文件夹 %1").arg(repositoryPath));
         return UploadOutcome::Incomplete;
     }
-    if (report.filesFailed > 0 || report.foldersSkipped > 0) {
+    if (report.filesFailed > 0)
         log.appendLine(QStringLiteral("上传失败：%1 个文件未能上传").arg(report.filesFailed));
+    // The copy does not look inside a folder it could not make, so its files
+    // can only be counted as the folders that hold them.
+    if (report.foldersSkipped > 0)
+        log.appendLine(QStringLiteral("上传失败：%1 个文件夹未能创建，其中的文件未上传").arg(report.foldersSkipped));
+    if (report.filesFailed > 0 || report.foldersSkipped > 0)
         return UploadOutcome::Incomplete;
-    }
     log.appendLine(QStringLiteral("上传完成"));
     return UploadOutcome::Uploaded;
 }
@@ -84,18 +108,18 @@ UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &sh
         log.appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(share.serverSettingKey));
         return UploadOutcome::NotConfigured;
     }
+    // Checked before the share is touched: with no output there is nothing
+    // worth a connection.
     const QString source = QDir::cleanPath(QFileInfo(stagingFolder + QStringLiteral("/output")).absoluteFilePath());
-    if (!QFileInfo(source).isDir()) {
-        log.appendLine(QStringLiteral("上传失败：没有可上传的文件 %1").arg(source));
-        return UploadOutcome::NothingToUpload;
-    }
+    if (!QFileInfo(source).isDir())
+        return reportNothingToUpload(source, log);
 
     const QString repositoryPath = releaseRepositoryPath(share.server);
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
     if (QFileInfo(releaseShareRoot(share.server)).isDir()) {
         const CopyReport report =
             copyDirectoryTree(source, repositoryPath, everyFileWithADot, true, log, atEachFolder);
-        return reportCopy(report, repositoryPath, log);
+        return reportCopy(report, source, repositoryPath, log);
     }
 
     if (!openConnection(connection, repositoryPath, share, credentials)) {
@@ -103,6 +127,8 @@ UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &sh
         return UploadOutcome::ConnectionRefused;
     }
     const CopyReport report = copyDirectoryTree(source, repositoryPath, everyFileWithADot, true, log, atEachFolder);
+    // Closed before the verdict, whatever the copy did: the connection is only
+    // ever needed for this one copy.
     connection.disconnect(repositoryPath.toStdWString());
-    return reportCopy(report, repositoryPath, log);
+    return reportCopy(report, source, repositoryPath, log);
 }

@@ -25,16 +25,18 @@ QString releaseRepositoryPath(const QString &server);
 QString releaseCredentialService();
 
 enum class UploadOutcome {
-    Uploaded,
-    NotConfigured,
-    NothingToUpload,
-    ConnectionRefused,
-    Incomplete,
+    Uploaded,           // every file of the output arrived
+    NotConfigured,      // no release server set
+    NothingToUpload,    // the staging folder has no output
+    ConnectionRefused,  // the share was out of reach and the connection failed
+    Incomplete,         // files or folders did not arrive
 };
 
 // Copies the output folder of the staging folder into the repository folder
 // of the release share, connecting to it first when the share root cannot be
-// reached as it is. Reports every file and a closing line.
+// reached as it is, and closing that connection after the copy. Reports
+// every file it copies and one closing line. The password is looked up only
+// for the connection and only while it is opened.
 UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
                             ShareConnection &connection, CredentialStore &credentials, LogSink &log,
                             const std::function<void()> &atEachFolder = {});

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 mkdir -p "$build_dir/mingw"
 
-x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -I"$root" \
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$root" \
     "$root/publish/ShareConnectionWindows.cpp" "$root/publish/windows-check/share_connection_check.cpp" \
     -lmpr -o "$build_dir/mingw/share_connection_check.exe"
 echo "Windows share connection: compiled and linked with MinGW."
