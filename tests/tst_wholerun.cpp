@@ -1,0 +1,271 @@
+#include "support/FileTimes.h"
+#include "support/SampleRelease.h"
+#include "support/SampleWindow.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString finishedLine = QStringLiteral("打包完成,可上传至服务器");
+
+// The sample in a folder of the test's own, with build-2 the newest
+// plug-in build on its share.
+struct WholeRunFixture
+{
+    WholeRunFixture()
+        : sample(folder.path())
+    {
+        shiftLastModified(sample.pluginShareFolder() + QStringLiteral("/build-1"), -3600);
+    }
+
+    QString staging(const QString &relative) const { return sample.stagingFolder() + QLatin1Char('/') + relative; }
+    QString payload() const { return staging(QStringLiteral("packages/Starlingcraft/data")); }
+    QString runtime() const { return staging(QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv")); }
+
+    // What each start of the tool saw: "<working folder> | <arguments>".
+    QStringList callsOf(const QString &tool)
+    {
+        QStringList calls;
+        for (const StandInCall &call : sample.tools().calls(tool))
+            calls.append(call.workingFolder + QStringLiteral(" | ") + call.arguments.join(QLatin1Char(' ')));
+        return calls;
+    }
+
+    QTemporaryDir folder;
+    SampleRelease sample;
+};
+
+// Every file below root, relative to it, in name order.
+QStringList filesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(root).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The console from the run's first line on; what the window wrote at start
+// is not this run's business.
+QStringList runLines(const SampleWindow &window)
+{
+    const QStringList lines = window.consoleLines();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(QStringLiteral("清空")))
+            return lines.mid(i);
+    }
+    return lines;
+}
+
+QStringList standInOutput(const char *tool, const QString &workingFolder)
+{
+    return {QLatin1String(tool) + QStringLiteral(": working in ") + workingFolder,
+            QLatin1String(tool) + QStringLiteral(": standing in for the real tool")};
+}
+
+const QStringList prunedRuntime{QStringLiteral("opencv_world452.dll"), QStringLiteral("qv_devlnk64.dll"),
+                                QStringLiteral("qv_devlnk64.sys")};
+
+} // namespace
+
+class WholeRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bothInstallersRunEveryStageInOrder();
+    void installerChoicesGateTheInstallerTools_data();
+    void installerChoicesGateTheInstallerTools();
+    void relativeStagingFolderKeepsTheRuntimeInItsTree();
+    void failedToolWithdrawsAnEarlierUploadReadiness();
+};
+
+void WholeRunTest::bothInstallersRunEveryStageInOrder()
+{
+    WholeRunFixture fixture;
+    const QString staging = fixture.sample.stagingFolder();
+    const QString source = fixture.sample.sourceTree();
+    const QString build = fixture.sample.folder() + QStringLiteral("/build/Starlingcraft");
+    const QString newestPlugins =
+        QStringLiteral("//") + fixture.sample.pluginServer() + QStringLiteral("/upload/KORPA/定位插件/V1.5/build-2");
+    const QString payload = fixture.payload();
+
+    SampleWindow window(fixture.sample);
+    window.chooseInstallers(true, true);
+    window.package();
+
+    const QStringList expected = QStringList{
+        QStringLiteral("清空%1完成").arg(staging),
+        QStringLiteral("copy %1/AuxiliaryProgram/Installer/config/config.xml 1").arg(source),
+        QStringLiteral("copy %1/AuxiliaryProgram/Installer/packages/RuntimeEnv/meta/package.xml 1").arg(source),
+        QStringLiteral("copy %1/AuxiliaryProgram/Installer/packages/Starlingcraft/data/readme.txt 1").arg(source),
+        QStringLiteral("copy %1/AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml 1").arg(source),
+        QStringLiteral("修改package.xml完成"),
+        QStringLiteral("copy Starlingcraft.exe 1"),
+        QStringLiteral("copy Starlingcraft.pdb 1"),
+        QStringLiteral("copy PhotoScrubber.exe 1"),
+        QStringLiteral("copy Qt5Concurrent.dll 1"),
+        QStringLiteral("copy qv_devlnk64.dll 1"),
+        QStringLiteral("copy qv_devlnk64.sys 1"),
+        QStringLiteral("copy Alpha.dll 1"),
+        QStringLiteral("copy beta.dll 1"),
+        QStringLiteral("copy Gamma.dll 1"),
+    } + standInOutput("windeployqt.exe", payload)
+      + QStringList{
+        QStringLiteral("windeployqt success."),
+        QStringLiteral("copy %1/translations/starlingcraft_zh.qm 1").arg(source),
+        QStringLiteral("copy %1/Starlingcraft/SimulatorCameraData/camera1.dat 1").arg(source),
+        QStringLiteral("copy %1/Plugins/Processors/EdgeFinder.dll 1").arg(build),
+        QStringLiteral("copy %1/Plugins/Processors/OutlineTracker.dll 1").arg(build),
+        QStringLiteral("轮廓定位最新路径:") + newestPlugins,
+        QStringLiteral("copy %1/build-2/OutlineTracker.dll 1").arg(fixture.sample.pluginShareFolder()),
+    } + standInOutput("robocopy", payload)
+      + QStringList{
+        QStringLiteral("robocopy RuntimeEnv success."),
+        QStringLiteral("remove opencv_world452d.dll"),
+        QStringLiteral("remove pcl_commond.dll"),
+        QStringLiteral("remove tensorflow.dll"),
+    } + standInOutput("repogen", staging)
+      + QStringList{QStringLiteral("repogen repository success.")}
+      + standInOutput("binarycreator.exe", staging)
+      + QStringList{QStringLiteral("binarycreator online_installer success.")}
+      + standInOutput("binarycreator.exe", staging)
+      + QStringList{QStringLiteral("binarycreator offline_install success."), finishedLine};
+    QCOMPARE(runLines(window), expected);
+    QVERIFY(window.uploadEnabled());
+
+    QCOMPARE(fixture.callsOf(QStringLiteral("windeployqt.exe")), QStringList{payload + QStringLiteral(" | Starlingcraft.exe")});
+    QCOMPARE(fixture.callsOf(QStringLiteral("robocopy")),
+             QStringList{payload + QStringLiteral(" | %1/3rdparty/win/bin/RuntimeEnv %2 /E /NP").arg(source, fixture.runtime())});
+    QCOMPARE(fixture.callsOf(QStringLiteral("repogen")),
+             QStringList{staging + QStringLiteral(" | -v --update-new-components -p packages output/repository")});
+    QCOMPARE(fixture.callsOf(QStringLiteral("binarycreator.exe")),
+             (QStringList{staging + QStringLiteral(" | -v --online-only -c config/config.xml -p packages "
+                                                   "output/online_installer_V1.5.2.3.4"),
+                          staging + QStringLiteral(" | -v -c config/config.xml -p packages "
+                                                   "output/offline_installer_V1.5.2.3.4")}));
+
+    QCOMPARE(filesBelow(payload), (QStringList{
+                                      QStringLiteral("Alpha.dll"),
+                                      QStringLiteral("Gamma.dll"),
+                                      QStringLiteral("PhotoScrubber.exe"),
+                                      QStringLiteral("Plugins/Processors/EdgeFinder.dll"),
+                                      QStringLiteral("Plugins/Processors/OutlineTracker.dll"),
+                                      QStringLiteral("Qt5Concurrent.dll"),
+                                      QStringLiteral("Qt5Core.dll"),
+                                      QStringLiteral("SimulatorCameraData/camera1.dat"),
+                                      QStringLiteral("Starlingcraft.exe"),
+                                      QStringLiteral("Starlingcraft.pdb"),
+                                      QStringLiteral("beta.dll"),
+                                      QStringLiteral("qv_devlnk64.dll"),
+                                      QStringLiteral("qv_devlnk64.sys"),
+                                      QStringLiteral("readme.txt"),
+                                      QStringLiteral("translations/starlingcraft_zh.qm"),
+                                  }));
+    QCOMPARE(contentOf(payload + QStringLiteral("/Plugins/Processors/OutlineTracker.dll")),
+             QByteArray("share build 2"));
+    QCOMPARE(filesBelow(fixture.runtime()), prunedRuntime);
+    QCOMPARE(filesBelow(fixture.staging(QStringLiteral("output"))),
+             (QStringList{QStringLiteral("offline_installer_V1.5.2.3.4"), QStringLiteral("online_installer_V1.5.2.3.4"),
+                          QStringLiteral("repository/Updates.xml")}));
+}
+
+void WholeRunTest::installerChoicesGateTheInstallerTools_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QStringList>("installerCalls");  // arguments of repogen and binarycreator.exe, in order
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QStringList>("linesAfterPruning");
+
+    QTest::newRow("only offline")
+        << false << true
+        << QStringList{QStringLiteral("binarycreator.exe: -v -c config/config.xml -p packages "
+                                      "output/offline_installer_V1.5.2.3.4")}
+        << QStringList{QStringLiteral("offline_installer_V1.5.2.3.4")}
+        << QStringList{QStringLiteral("binarycreator.exe: working in %1"),
+                       QStringLiteral("binarycreator.exe: standing in for the real tool"),
+                       QStringLiteral("binarycreator offline_install success."), finishedLine};
+    QTest::newRow("neither") << false << false << QStringList() << QStringList() << QStringList{finishedLine};
+}
+
+void WholeRunTest::installerChoicesGateTheInstallerTools()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, offline);
+    QFETCH(QStringList, installerCalls);
+    QFETCH(QStringList, output);
+    QFETCH(QStringList, linesAfterPruning);
+
+    WholeRunFixture fixture;
+    SampleWindow window(fixture.sample);
+    window.chooseInstallers(online, offline);
+    window.package();
+
+    const QStringList lines = runLines(window);
+    const int lastPruning = lines.indexOf(QStringLiteral("remove tensorflow.dll"));
+    QVERIFY(lastPruning > 0);
+    linesAfterPruning.replaceInStrings(QStringLiteral("%1"), fixture.sample.stagingFolder());
+    QCOMPARE(lines.mid(lastPruning + 1), linesAfterPruning);
+    QVERIFY(window.uploadEnabled());
+
+    QStringList calls;
+    for (const char *tool : {"repogen", "binarycreator.exe"}) {
+        for (const StandInCall &call : fixture.sample.tools().calls(QLatin1String(tool)))
+            calls.append(QLatin1String(tool) + QStringLiteral(": ") + call.arguments.join(QLatin1Char(' ')));
+    }
+    QCOMPARE(calls, installerCalls);
+    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("windeployqt.exe")).size(), 1);
+    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("robocopy")).size(), 1);
+
+    QCOMPARE(filesBelow(fixture.runtime()), prunedRuntime);
+    QVERIFY(QFileInfo(fixture.staging(QStringLiteral("output"))).isDir());
+    QCOMPARE(filesBelow(fixture.staging(QStringLiteral("output"))), output);
+}
+
+void WholeRunTest::relativeStagingFolderKeepsTheRuntimeInItsTree()
+{
+    WholeRunFixture fixture;
+    SampleWindow window(fixture.sample);
+    // The window works in the sample's folder, so this is the same staging
+    // folder as before, typed the short way.
+    window.setStagingFolder(QStringLiteral("staging"));
+    window.package();
+
+    QCOMPARE(window.consoleLines().constLast(), finishedLine);
+    const QVector<StandInCall> copies = fixture.sample.tools().calls(QStringLiteral("robocopy"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.first().arguments.value(1), fixture.runtime());
+    QCOMPARE(filesBelow(fixture.runtime()), prunedRuntime);
+    QVERIFY(!QFileInfo::exists(fixture.payload() + QStringLiteral("/staging")));
+}
+
+void WholeRunTest::failedToolWithdrawsAnEarlierUploadReadiness()
+{
+    WholeRunFixture fixture;
+    SampleWindow window(fixture.sample);
+    window.package();
+    QVERIFY(window.uploadEnabled());
+
+    fixture.sample.tools().setMode(QStringLiteral("binarycreator.exe"), QStringLiteral("exit 1"));
+    window.package();
+
+    QCOMPARE(window.consoleLines().constLast(),
+             QStringLiteral("打包未完成，失败的步骤：binarycreator online_installer, binarycreator offline_install"));
+    QVERIFY(!window.uploadEnabled());
+}
+
+QTEST_MAIN(WholeRunTest)
+#include "tst_wholerun.moc"
