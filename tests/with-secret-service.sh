@@ -11,7 +11,7 @@ run_without() {
     PRIVATE_SECRET_SERVICE_UNAVAILABLE="$1" exec "${command_line[@]}"
 }
 
-for tool in dbus-run-session gnome-keyring-daemon; do
+for tool in dbus-run-session dbus-send gnome-keyring-daemon; do
     command -v "$tool" >/dev/null || run_without "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 dbus-run-session -- true 2>/dev/null || run_without "dbus-run-session cannot start a session bus"
