@@ -6,9 +6,33 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 namespace {
+
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
+#endif
+
+bool isLink(const QFileInfo &entry)
+{
+    return entry.isSymLink() || entry.isJunction();
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// Where a folder really is. Shares and other places the file system cannot
+// resolve fall back to the cleaned absolute path, which still tells two
+// folders apart.
+QString realLocation(const QFileInfo &folder)
+{
+    const QString canonical = folder.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(folder.absoluteFilePath()) : canonical;
+}
 
 class TreeCopy
 {
@@ -21,57 +45,87 @@ public:
 
     CopyReport copyTop(const QString &sourceDir, const QString &targetDir)
     {
-        copyFolder(sourceDir, targetDir, true);
+        announceFolder();
+        const QFileInfo source(sourceDir);
+        if (!source.isDir())
+            return m_report;
+        m_report.sourceFound = true;
+        if (!QDir().mkpath(targetDir))
+            return m_report;
+        m_report.targetReady = true;
+
+        m_targetRoot = realLocation(QFileInfo(targetDir));
+        copyContents(sourceDir, targetDir, realLocation(source));
         return m_report;
     }
 
 private:
-    void copyFolder(const QString &sourceDir, const QString &targetDir, bool top)
+    void announceFolder()
     {
         if (m_atEachFolder)
             m_atEachFolder();
+    }
 
-        const QDir source(sourceDir);
+    void copySubFolder(const QString &sourceDir, const QString &targetDir, const QString &sourceLocation)
+    {
+        announceFolder();
+        // The folder was listed a moment ago, but the events just processed
+        // may have run anything, including something that removed it.
         if (!QFileInfo(sourceDir).isDir())
             return;
-        if (top)
-            m_report.sourceFound = true;
-
-        if (!QFileInfo(targetDir).isDir() && !QDir().mkpath(targetDir)) {
-            if (!top)
-                ++m_report.foldersSkipped;
+        if (!QDir().mkpath(targetDir)) {
+            ++m_report.foldersSkipped;
             return;
         }
-        if (top) {
-            m_report.targetReady = true;
-            m_targetRoot = QFileInfo(targetDir).canonicalFilePath();
-        }
+        copyContents(sourceDir, targetDir, sourceLocation);
+    }
 
-        // Folders on the way down, by their real location: a link back into
-        // one of them would otherwise recurse without end.
-        const QString canonicalSource = QFileInfo(sourceDir).canonicalFilePath();
-        m_ancestors.insert(canonicalSource);
-
+    void copyContents(const QString &sourceDir, const QString &targetDir, const QString &sourceLocation)
+    {
+        const QDir source(sourceDir);
         const QDir target(targetDir);
-        const QStringList files = source.entryList(m_patterns, QDir::Files);
-        for (const QString &name : files)
-            copyFile(source.absoluteFilePath(name), target.absoluteFilePath(name));
 
-        const QStringList folders = source.entryList(QDir::AllDirs | QDir::NoDotAndDotDot);
-        for (const QString &name : folders) {
-            const QString sourceChild = source.absoluteFilePath(name);
-            const QString canonicalChild = QFileInfo(sourceChild).canonicalFilePath();
-            if (m_ancestors.contains(canonicalChild) || canonicalChild == m_targetRoot)
+        // One listing and one sort serve both passes: with AllDirs the
+        // patterns apply to files only, so the folders come along unfiltered.
+        const QFileInfoList entries =
+            source.entryInfoList(m_patterns, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot);
+
+        for (const QFileInfo &entry : entries) {
+            if (entry.isDir())
                 continue;
-            copyFolder(sourceChild, target.absoluteFilePath(name), false);
+            const QString name = entry.fileName();
+            copyFile(source.absoluteFilePath(name), target.absoluteFilePath(name));
         }
 
-        m_ancestors.remove(canonicalSource);
+        m_foldersOnTheWayDown.append(sourceLocation);
+        for (const QFileInfo &entry : entries) {
+            if (!entry.isDir())
+                continue;
+            // Only a link can lead somewhere other than one level further
+            // down, so only a link costs a resolution of its real location.
+            const QString name = entry.fileName();
+            const QString location = isLink(entry) ? realLocation(entry) : childPath(sourceLocation, name);
+            if (leadsBackUp(location) || QString::compare(location, m_targetRoot, pathCase) == 0)
+                continue;
+            copySubFolder(source.absoluteFilePath(name), target.absoluteFilePath(name), location);
+        }
+        m_foldersOnTheWayDown.removeLast();
+    }
+
+    bool leadsBackUp(const QString &location) const
+    {
+        for (const QString &folder : m_foldersOnTheWayDown) {
+            if (QString::compare(location, folder, pathCase) == 0)
+                return true;
+        }
+        return false;
     }
 
     void copyFile(const QString &sourcePath, const QString &targetPath)
     {
-        if (m_overwrite && QFileInfo::exists(targetPath))
+        // Removing without asking first saves a look-up per file; when there
+        // is nothing to remove the call simply fails.
+        if (m_overwrite)
             QFile::remove(targetPath);
         const bool copied = copyFileNoReplace(sourcePath, targetPath);
         copied ? ++m_report.filesCopied : ++m_report.filesFailed;
@@ -84,7 +138,9 @@ private:
     const std::function<void()> &m_atEachFolder;
     CopyReport m_report;
     QString m_targetRoot;
-    QSet<QString> m_ancestors;
+    // Real locations of the folders being copied, from the top down to the
+    // current one: a link back to one of them would copy without end.
+    QStringList m_foldersOnTheWayDown;
 };
 
 } // namespace

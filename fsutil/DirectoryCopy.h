@@ -17,14 +17,16 @@ struct CopyReport
 };
 
 // Copies every file of sourceDir and its non-hidden sub-folders whose name
-// matches one of the patterns (case ignored; an empty list matches all) to
-// the same place under targetDir, one "copy <source path> <1|0>" line per
-// file, a folder's files in name order before its sub-folders. With overwrite
-// an existing target file is removed first; without it the copy of that file
-// fails. atEachFolder runs first for every folder visited.
+// matches one of the patterns (case ignored; an empty list matches every
+// visible file) to the same place under targetDir, one "copy <source path>
+// <1|0>" line per file, a folder's files in name order before its sub-folders.
+// Every visited folder is made in the target, also when it receives no file.
+// With overwrite an existing target file is removed first; without it the
+// copy of that file fails. atEachFolder runs first for every folder visited,
+// also for a missing source.
 //
-// A link that leads back into the tree is not followed again, and a target
-// lying inside the source is not copied into itself.
+// Links to folders are followed, except one that leads back to a folder being
+// copied, and a target lying inside the source is not copied into itself.
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,
                              const std::function<void()> &atEachFolder = {});

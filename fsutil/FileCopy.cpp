@@ -14,7 +14,7 @@ std::filesystem::path toFileSystemPath(const QString &path)
 #ifdef _WIN32
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
 #else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return std::filesystem::path(QFile::encodeName(path).constData());
 #endif
 }
 
@@ -22,10 +22,9 @@ std::filesystem::path toFileSystemPath(const QString &path)
 
 bool copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
 {
+    // copy_file itself refuses a source that is not a regular file and a
+    // target that exists, so no look-up beforehand is needed.
     std::error_code error;
-    const std::filesystem::path source = toFileSystemPath(sourcePath);
-    if (!std::filesystem::is_regular_file(source, error))
-        return false;
-    return std::filesystem::copy_file(source, toFileSystemPath(targetPath),
+    return std::filesystem::copy_file(toFileSystemPath(sourcePath), toFileSystemPath(targetPath),
                                       std::filesystem::copy_options::none, error);
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Small trees of files for tests that copy, empty or prune folders.
+namespace FileTree {
+
+// Writes a file at root/relativePath, making the folders on the way.
+void writeFile(const QString &root, const QString &relativePath, const QByteArray &content = "x");
+
+QByteArray readFile(const QString &path);
+
+// Every entry under root, hidden ones included, as relative paths in sorted
+// order; folders end in "/". Links are listed, never followed. A missing root
+// gives an empty list.
+QStringList entries(const QString &root);
+
+} // namespace FileTree

@@ -1,0 +1,345 @@
+#include "app/MainWindow.h"
+#include "fsutil/DirectoryCopy.h"
+#include "support/CollectingLog.h"
+#include "support/FileTree.h"
+#include "tools/LogConsole.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <functional>
+
+using FileTree::entries;
+using FileTree::readFile;
+using FileTree::writeFile;
+
+namespace {
+
+struct RunawayCopy
+{
+};
+
+// Stands in for the event processing and stops a copy that visits far more
+// folders than the fixture holds, so that a copy without end fails at once
+// instead of running into the test timeout.
+std::function<void()> stopAfterFolders(int limit)
+{
+    return [limit, visited = 0]() mutable {
+        if (++visited > limit)
+            throw RunawayCopy();
+    };
+}
+
+} // namespace
+
+class DirectoryCopyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copiesFilesInNameOrderBeforeEnteringSubFolders();
+    void patternsSelectFilesButNeverFolders_data();
+    void patternsSelectFilesButNeverFolders();
+    void overwriteDecidesAboutExistingFiles_data();
+    void overwriteDecidesAboutExistingFiles();
+    void missingSourceCreatesAndLogsNothing();
+    void targetThatIsAFileReceivesNothing();
+    void reportCountsWhatWasCopiedAndWhatFailed();
+    void permissionsTravelWithTheFile();
+    void linkLoopsAreCutWhileOtherLinksAreFollowed();
+    void targetInsideTheSourceIsNotCopiedIntoItself_data();
+    void targetInsideTheSourceIsNotCopiedIntoItself();
+    void windowCopyWithoutLastArgumentKeepsExistingFilesAndLogsToConsole();
+};
+
+void DirectoryCopyTest::copiesFilesInNameOrderBeforeEnteringSubFolders()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T/out/new";
+    writeFile(source, "b.dll");
+    writeFile(source, "A.dll");
+    writeFile(source, "z/c.dll");
+    writeFile(source, "Y/d.dat");
+
+    // What the target held each time the copy let events run: once per
+    // folder, before that folder's own work.
+    QList<QStringList> targetAtEachFolder;
+    CollectingLog log;
+    copyDirectoryTree(source, target, {"*.dll"}, false, log,
+                      [&] { targetAtEachFolder.append(entries(target)); });
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/A.dll 1",
+                                     "copy " + source + "/b.dll 1",
+                                     "copy " + source + "/z/c.dll 1"}));
+    QCOMPARE(entries(target), QStringList({"A.dll", "Y/", "b.dll", "z/", "z/c.dll"}));
+    QCOMPARE(targetAtEachFolder, QList<QStringList>({{}, {"A.dll", "b.dll"}, {"A.dll", "Y/", "b.dll"}}));
+}
+
+void DirectoryCopyTest::patternsSelectFilesButNeverFolders_data()
+{
+    QTest::addColumn<QStringList>("sourceFiles");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("targetEntries");
+
+    QTest::newRow("letter case ignored")
+        << QStringList{"X.DLL", "a.dll", "b.txt"} << QStringList{"*.dll"} << QStringList{"X.DLL", "a.dll"};
+    QTest::newRow("star dot star needs a dot")
+        << QStringList{"README", "a.txt"} << QStringList{"*.*"} << QStringList{"a.txt"};
+    QTest::newRow("any of several patterns")
+        << QStringList{"a.dll", "b.exe", "c.pdb"} << QStringList{"*.dll", "*.exe"}
+        << QStringList{"a.dll", "b.exe"};
+    QTest::newRow("question mark and character set")
+        << QStringList{"lib1.so", "lib12.so", "a1.txt", "B2.txt", "c3.txt"}
+        << QStringList{"lib?.so", "[ab]*.txt"} << QStringList{"B2.txt", "a1.txt", "lib1.so"};
+    QTest::newRow("empty list takes every visible file")
+        << QStringList{"README", "a.txt", ".hidden"} << QStringList{} << QStringList{"README", "a.txt"};
+    QTest::newRow("hidden files and folders stay behind")
+        << QStringList{"visible.dll", ".hidden.dll", ".git/config.dll", "sub/.cache/x.dll", "sub/y.dll"}
+        << QStringList{"*.dll"} << QStringList{"sub/", "sub/y.dll", "visible.dll"};
+    QTest::newRow("folder named like a match is entered, not copied")
+        << QStringList{"plugins.dll/inner.dll", "plugins.dll/inner.txt"} << QStringList{"*.dll"}
+        << QStringList{"plugins.dll/", "plugins.dll/inner.dll"};
+}
+
+void DirectoryCopyTest::patternsSelectFilesButNeverFolders()
+{
+    QFETCH(QStringList, sourceFiles);
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, targetEntries);
+
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    for (const QString &file : sourceFiles)
+        writeFile(source, file);
+
+    CollectingLog log;
+    copyDirectoryTree(source, temp.path() + "/T", patterns, false, log);
+
+    QCOMPARE(entries(temp.path() + "/T"), targetEntries);
+    for (const QString &line : qAsConst(log.lines))
+        QVERIFY2(line.endsWith(" 1"), qPrintable(line));
+}
+
+void DirectoryCopyTest::overwriteDecidesAboutExistingFiles_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QByteArray>("targetContent");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("replaced") << true << QByteArray("new") << "1";
+    QTest::newRow("kept") << false << QByteArray("old") << "0";
+}
+
+void DirectoryCopyTest::overwriteDecidesAboutExistingFiles()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(QByteArray, targetContent);
+    QFETCH(QString, outcome);
+
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    writeFile(source, "sub/app.dll", "new");
+    writeFile(target, "sub/app.dll", "old");
+    writeFile(target, "sub/unrelated.dll", "mine");
+
+    CollectingLog log;
+    copyDirectoryTree(source, target, {"*.dll"}, overwrite, log);
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/sub/app.dll " + outcome}));
+    QCOMPARE(readFile(target + "/sub/app.dll"), targetContent);
+    QCOMPARE(readFile(target + "/sub/unrelated.dll"), QByteArray("mine"));
+}
+
+void DirectoryCopyTest::missingSourceCreatesAndLogsNothing()
+{
+    QTemporaryDir temp;
+    const QString target = temp.path() + "/T";
+
+    int eventRounds = 0;
+    CollectingLog log;
+    const CopyReport report =
+        copyDirectoryTree(temp.path() + "/missing", target, {}, true, log, [&] { ++eventRounds; });
+
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(log.lines.isEmpty());
+    QVERIFY(!report.sourceFound);
+    QVERIFY(!report.targetReady);
+    QCOMPARE(eventRounds, 1);
+}
+
+void DirectoryCopyTest::targetThatIsAFileReceivesNothing()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    writeFile(source, "a.dll");
+    writeFile(source, "sub/b.dll");
+    writeFile(temp.path(), "T", "a file");
+
+    CollectingLog log;
+    const CopyReport report = copyDirectoryTree(source, target, {}, true, log);
+
+    QVERIFY(log.lines.isEmpty());
+    QCOMPARE(readFile(target), QByteArray("a file"));
+    QVERIFY(report.sourceFound);
+    QVERIFY(!report.targetReady);
+    QCOMPARE(report.filesCopied, 0);
+}
+
+void DirectoryCopyTest::reportCountsWhatWasCopiedAndWhatFailed()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    writeFile(source, "a.dll");
+    writeFile(source, "b.dll", "new");
+    writeFile(source, "blocked/x.dll");
+    writeFile(source, "open/y.dll");
+    writeFile(target, "b.dll", "old");
+    // A file where a folder has to go: that branch is skipped, its sibling is not.
+    writeFile(target, "blocked", "a file");
+
+    CollectingLog log;
+    const CopyReport report = copyDirectoryTree(source, target, {"*.dll"}, false, log);
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/a.dll 1",
+                                     "copy " + source + "/b.dll 0",
+                                     "copy " + source + "/open/y.dll 1"}));
+    QVERIFY(report.sourceFound);
+    QVERIFY(report.targetReady);
+    QCOMPARE(report.filesCopied, 2);
+    QCOMPARE(report.filesFailed, 1);
+    QCOMPARE(report.foldersSkipped, 1);
+}
+
+void DirectoryCopyTest::permissionsTravelWithTheFile()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    writeFile(source, "tool.sh", "#!/bin/sh\n");
+    writeFile(source, "readonly.txt", "keep");
+    const QFile::Permissions executable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup;
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(source + "/tool.sh", executable));
+    QVERIFY(QFile::setPermissions(source + "/readonly.txt", readOnly));
+
+    CollectingLog log;
+    copyDirectoryTree(source, temp.path() + "/T", {}, false, log);
+
+    const auto userBits = [](QFile::Permissions p) { return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
+    QCOMPARE(userBits(QFile::permissions(temp.path() + "/T/tool.sh")), executable);
+    QCOMPARE(userBits(QFile::permissions(temp.path() + "/T/readonly.txt")), readOnly);
+    QCOMPARE(readFile(temp.path() + "/T/readonly.txt"), QByteArray("keep"));
+}
+
+void DirectoryCopyTest::linkLoopsAreCutWhileOtherLinksAreFollowed()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString outside = temp.path() + "/O";
+    writeFile(source, "a.dll");
+    writeFile(source, "p/b.dll");
+    writeFile(source, "q/c.dll");
+    writeFile(outside, "o.dll");
+    QVERIFY(QFile::link(source, source + "/p/toTop"));
+    QVERIFY(QFile::link(source + "/p", source + "/p/toSelf"));
+    // Two folders that lead into each other.
+    QVERIFY(QFile::link(source + "/q", source + "/p/toQ"));
+    QVERIFY(QFile::link(source + "/p", source + "/q/toP"));
+    QVERIFY(QFile::link(outside, source + "/p/outside"));
+
+    CollectingLog log;
+    CopyReport report;
+    try {
+        report = copyDirectoryTree(source, temp.path() + "/T", {}, false, log, stopAfterFolders(100));
+    } catch (const RunawayCopy &) {
+        QFAIL("the copy kept following links");
+    }
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/a.dll 1",
+                                     "copy " + source + "/p/b.dll 1",
+                                     "copy " + source + "/p/outside/o.dll 1",
+                                     "copy " + source + "/p/toQ/c.dll 1",
+                                     "copy " + source + "/q/c.dll 1",
+                                     "copy " + source + "/q/toP/b.dll 1",
+                                     "copy " + source + "/q/toP/outside/o.dll 1"}));
+    QCOMPARE(entries(temp.path() + "/T"),
+             QStringList({"a.dll", "p/", "p/b.dll", "p/outside/", "p/outside/o.dll", "p/toQ/", "p/toQ/c.dll",
+                          "q/", "q/c.dll", "q/toP/", "q/toP/b.dll", "q/toP/outside/", "q/toP/outside/o.dll"}));
+    QCOMPARE(report.filesFailed, 0);
+}
+
+void DirectoryCopyTest::targetInsideTheSourceIsNotCopiedIntoItself_data()
+{
+    QTest::addColumn<bool>("throughALink");
+
+    QTest::newRow("plain path") << false;
+    QTest::newRow("path through a link to the source") << true;
+}
+
+void DirectoryCopyTest::targetInsideTheSourceIsNotCopiedIntoItself()
+{
+    QFETCH(bool, throughALink);
+
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    writeFile(source, "a.dll");
+    writeFile(source, "out/old.dll");
+    QString targetBase = source;
+    if (throughALink) {
+        QVERIFY(QFile::link(source, temp.path() + "/L"));
+        targetBase = temp.path() + "/L";
+    }
+
+    CollectingLog log;
+    CopyReport report;
+    try {
+        report = copyDirectoryTree(source, targetBase + "/out/repo", {}, false, log, stopAfterFolders(100));
+    } catch (const RunawayCopy &) {
+        QFAIL("the copy kept descending into its own target");
+    }
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/a.dll 1", "copy " + source + "/out/old.dll 1"}));
+    QCOMPARE(entries(source), QStringList({"a.dll", "out/", "out/old.dll", "out/repo/", "out/repo/a.dll",
+                                           "out/repo/out/", "out/repo/out/old.dll"}));
+    QCOMPARE(report.filesCopied, 2);
+}
+
+void DirectoryCopyTest::windowCopyWithoutLastArgumentKeepsExistingFilesAndLogsToConsole()
+{
+    QTemporaryDir temp;
+    // The window reads settings.ini from the working folder; keep the
+    // machine's own out of the test.
+    const QString previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(temp.path()));
+    const auto restoreFolder = qScopeGuard([&] { QDir::setCurrent(previousFolder); });
+
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    writeFile(source, "a.dll", "new");
+    writeFile(source, "b.dll", "new");
+    writeFile(target, "a.dll", "old");
+
+    MainWindow window;
+    QVERIFY(QMetaObject::invokeMethod(&window, "copyDir", Qt::DirectConnection, Q_ARG(QString, source),
+                                      Q_ARG(QString, target), Q_ARG(QStringList, QStringList{"*.dll"})));
+
+    QCOMPARE(readFile(target + "/a.dll"), QByteArray("old"));
+    QCOMPARE(readFile(target + "/b.dll"), QByteArray("new"));
+    auto *browser = window.findChild<QTextBrowser *>("textBrowser");
+    QVERIFY(browser);
+    const QStringList consoleLines = LogConsole::attachedTo(browser)->text().split('\n');
+    QCOMPARE(consoleLines.mid(consoleLines.size() - 2),
+             QStringList({"copy " + source + "/a.dll 0", "copy " + source + "/b.dll 1"}));
+}
+
+QTEST_MAIN(DirectoryCopyTest)
+#include "tst_directorycopy.moc"
