@@ -6,36 +6,43 @@
 
 namespace {
 
+// Symbolic links, junctions and (on Windows) shortcuts: Qt reports a link to
+// a folder as a folder, and following it would empty someone else's files.
 bool isLink(const QFileInfo &entry)
 {
-    return entry.isSymbolicLink() || entry.isJunction();
+    return entry.isSymLink() || entry.isJunction();
 }
 
-void removeLink(const QFileInfo &entry)
+void removeLink(const QString &path)
 {
-    // A link to a folder is a directory entry on Windows and a file on Unix.
-    if (!QFile::remove(entry.absoluteFilePath()))
-        QDir().rmdir(entry.absoluteFilePath());
+    // A link to a folder is a file on Unix and a directory entry on Windows.
+    if (!QFile::remove(path))
+        QDir().rmdir(path);
+}
+
+void removeContents(const QString &dirPath)
+{
+    const QFileInfoList entries = QDir(dirPath).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        if (isLink(entry)) {
+            removeLink(path);
+        } else if (entry.isDir()) {
+            removeContents(path);
+            // Fails, and keeps the folder, when something inside refused to go.
+            QDir().rmdir(path);
+        } else {
+            QFile::remove(path);
+        }
+    }
 }
 
 } // namespace
 
 void emptyDirectory(const QString &dirPath)
 {
-    const QDir dir(dirPath);
     if (!QFileInfo(dirPath).isDir())
         return;
-
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (isLink(entry)) {
-            removeLink(entry);
-        } else if (entry.isDir()) {
-            emptyDirectory(entry.absoluteFilePath());
-            QDir().rmdir(entry.absoluteFilePath());
-        } else {
-            QFile::remove(entry.absoluteFilePath());
-        }
-    }
+    removeContents(dirPath);
 }

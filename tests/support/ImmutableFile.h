@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Marks a file immutable for as long as the object lives, so that the file
+// system refuses to remove it even for root (which ignores permission bits).
+// Works on Linux file systems with the immutable attribute (ext4, xfs, btrfs,
+// tmpfs) and needs the right to set it; check isSet() and skip otherwise.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const QString &path);
+    ~ImmutableFile();
+
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_path;
+    bool m_set = false;
+};

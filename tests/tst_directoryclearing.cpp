@@ -1,0 +1,112 @@
+#include "fsutil/DirectoryClearing.h"
+#include "support/FileTree.h"
+#include "support/ImmutableFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using FileTree::entries;
+using FileTree::readFile;
+using FileTree::writeFile;
+
+class DirectoryClearingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyingRemovesEverythingInsideAndKeepsTheFolder();
+    void emptyingAMissingFolderDoesNotCreateIt();
+    void entryThatRefusesRemovalKeepsTheFoldersAboveIt();
+    void emptyingKeepsFilesBehindALink_data();
+    void emptyingKeepsFilesBehindALink();
+};
+
+void DirectoryClearingTest::emptyingRemovesEverythingInsideAndKeepsTheFolder()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    writeFile(folder, "top.txt");
+    writeFile(folder, ".hidden");
+    writeFile(folder, ".hiddenFolder/inner/.deep");
+    writeFile(folder, "a/b/c/d.txt");
+    QVERIFY(QDir().mkpath(folder + "/empty"));
+    QVERIFY(QFile::link(folder + "/gone", folder + "/dangling"));
+#ifdef Q_OS_UNIX
+    // A system entry in Qt's sense, neither file nor folder.
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/a/pipe").constData(), 0600), 0);
+#endif
+
+    emptyDirectory(folder);
+
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(entries(folder), QStringList());
+}
+
+void DirectoryClearingTest::emptyingAMissingFolderDoesNotCreateIt()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/missing";
+
+    emptyDirectory(folder);
+
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void DirectoryClearingTest::entryThatRefusesRemovalKeepsTheFoldersAboveIt()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    writeFile(folder, "a/b/locked.dll");
+    writeFile(folder, "a/b/other.dll");
+    writeFile(folder, "a/sibling.dll");
+    writeFile(folder, "c/d.dll");
+    writeFile(folder, "top.dll");
+
+    // Permission bits do not stop root, who runs these tests in CI.
+    const ImmutableFile locked(folder + "/a/b/locked.dll");
+    if (!locked.isSet())
+        QSKIP("this file system or user cannot mark a file immutable");
+
+    emptyDirectory(folder);
+
+    QCOMPARE(entries(folder), QStringList({"a/", "a/b/", "a/b/locked.dll"}));
+}
+
+void DirectoryClearingTest::emptyingKeepsFilesBehindALink_data()
+{
+    QTest::addColumn<QString>("linkedPath");
+
+    QTest::newRow("link to a folder") << QString("outside");
+    QTest::newRow("link to a file") << QString("outside/keep.txt");
+    QTest::newRow("link to the folder's parent") << QString();
+}
+
+void DirectoryClearingTest::emptyingKeepsFilesBehindALink()
+{
+    QFETCH(QString, linkedPath);
+
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    writeFile(temp.path(), "outside/keep.txt", "mine");
+    writeFile(temp.path(), "outside/sub/deep.txt", "mine");
+    writeFile(folder, "own.txt");
+    QVERIFY(QDir().mkpath(folder + "/nested"));
+    const QString linkTarget = linkedPath.isEmpty() ? temp.path() : temp.path() + "/" + linkedPath;
+    QVERIFY(QFile::link(linkTarget, folder + "/nested/link"));
+
+    emptyDirectory(folder);
+
+    QCOMPARE(entries(folder), QStringList());
+    QCOMPARE(readFile(temp.path() + "/outside/keep.txt"), QByteArray("mine"));
+    QCOMPARE(readFile(temp.path() + "/outside/sub/deep.txt"), QByteArray("mine"));
+}
+
+QTEST_GUILESS_MAIN(DirectoryClearingTest)
+#include "tst_directoryclearing.moc"
