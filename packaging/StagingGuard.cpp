@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
 
 namespace {
 
@@ -24,8 +23,10 @@ bool isFileSystemRoot(const QString &cleanPath)
 #ifdef Q_OS_WIN
     // The top of a network share is the root of the file system behind it,
     // though QDir only counts "//server" as one.
-    if (cleanPath.startsWith(QLatin1String("//")))
-        return cleanPath.mid(2).split(QLatin1Char('/'), Qt::SkipEmptyParts).size() <= 2;
+    if (cleanPath.startsWith(QLatin1String("//"))) {
+        const int shareStart = cleanPath.indexOf(QLatin1Char('/'), 2);
+        return shareStart < 0 || cleanPath.indexOf(QLatin1Char('/'), shareStart + 1) < 0;
+    }
 #endif
     return false;
 }

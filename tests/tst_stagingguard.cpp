@@ -70,6 +70,10 @@ void StagingGuardTest::stagingFolderIsJudgedBeforeItIsEmptied_data()
     row("a folder inside the product folder", product + QStringLiteral("/staging"), StagingVerdict::Safe);
 #ifdef Q_OS_WIN
     row("the source tree in other letter case", QStringLiteral("/WORK/SRC/Korpa"), StagingVerdict::Unsafe);
+    row("a drive", QStringLiteral("D:/"), StagingVerdict::Unsafe);
+    row("a server", QStringLiteral("//build-server"), StagingVerdict::Unsafe);
+    row("the top of a share", QStringLiteral("//build-server/packages/"), StagingVerdict::Unsafe);
+    row("a folder on a share", QStringLiteral("//build-server/packages/staging"), StagingVerdict::Safe);
 #else
     row("the source tree in other letter case", QStringLiteral("/WORK/SRC/Korpa"), StagingVerdict::Safe);
 #endif

@@ -1,0 +1,421 @@
+#include "app/AppSettings.h"
+#include "app/MainWindow.h"
+#include "support/SampleRelease.h"
+#include "support/SampleWindow.h"
+#include "tools/LogConsole.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace {
+
+// What a row does to the sample release or the window before the click.
+enum class Setup {
+    Nothing,
+    ToolsMissing,
+    NoProductNoProject,
+    NoProject,
+    EmptyStaging,
+    StagingIsSourceTree,
+    StagingAboveProduct,
+    NoInstallerTemplates,
+    NoMetaFolder,
+    BrokenPackageXml,
+    NoRepository,
+    GitNotOnSearchPath,
+};
+
+// What the staging folder holds after the run.
+enum class StagingAfter {
+    Untouched,        // exactly what it held before the click
+    Emptied,          // nothing at all
+    TemplatesCopied,  // the templates, package.xml as in the source tree
+    Complete,         // stamped package.xml and both installers
+};
+
+// In an expected list: any number of lines, none included.
+const QString anyLines = QStringLiteral("{any}");
+// In an expected line: the staging folder's text.
+const QString stagingToken = QStringLiteral("{staging}");
+
+const QString templatePackageXml = QStringLiteral("source/AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml");
+
+bool matchesFrom(const QStringList &lines, int line, const QStringList &expected, int index)
+{
+    if (index == expected.size())
+        return line == lines.size();
+    if (expected.at(index) == anyLines) {
+        for (int next = line; next <= lines.size(); ++next) {
+            if (matchesFrom(lines, next, expected, index + 1))
+                return true;
+        }
+        return false;
+    }
+    return line < lines.size() && lines.at(line) == expected.at(index)
+        && matchesFrom(lines, line + 1, expected, index + 1);
+}
+
+// The directory copy reports every file it copies; those lines are its own
+// and are left out of the run's lines.
+QStringList withoutCopyLines(const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("copy ")))
+            kept.append(line);
+    }
+    return kept;
+}
+
+// Every entry below root with its size, settings.ini at the top left out.
+QStringList treeOf(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString relative = QDir(root).relativeFilePath(info.filePath());
+        if (relative != QLatin1String("settings.ini"))
+            entries.append(QStringLiteral("%1 %2").arg(relative).arg(info.isDir() ? -1 : info.size()));
+    }
+    entries.sort();
+    return entries;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Replaces the search path for the lifetime of the object.
+class SearchPath
+{
+public:
+    explicit SearchPath(const QString &folder)
+        : m_previous(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(folder));
+    }
+    ~SearchPath() { qputenv("PATH", m_previous); }
+    SearchPath(const SearchPath &) = delete;
+    SearchPath &operator=(const SearchPath &) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// A sample release in the real window, shown and active so that the focus
+// means something, with a staging folder that an earlier run left behind.
+class RunFixture
+{
+public:
+    RunFixture()
+        : m_sample(m_root.filePath(QStringLiteral("sample")))
+        , m_window(m_sample)
+    {
+        // The sample window stores its tool folders; the tests want to see
+        // whether the run itself writes them, so only the plug-in server stays.
+        QFile::remove(settingsFilePath());
+        QSettings(settingsFilePath(), QSettings::IniFormat).setValue(pluginServerKey(), m_sample.pluginServer());
+
+        m_sample.writeFile(QStringLiteral("staging/leftover.txt"));
+        m_sample.writeFile(QStringLiteral("staging/output/offline_installer_V1.5.0"));
+        m_window.chooseInstallers(true, true);
+        lineEdit("le2")->setText(m_sample.productExecutable());
+        lineEdit("le3")->setText(m_sample.projectFile());
+
+        QApplication::setActiveWindow(&window());
+        window().show();
+        m_active = QTest::qWaitForWindowActive(&window());
+    }
+
+    bool isActive() const { return m_active; }
+    SampleRelease &sample() { return m_sample; }
+    MainWindow &window() { return m_window.window(); }
+
+    QLineEdit *lineEdit(const char *name) { return window().findChild<QLineEdit *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) { return window().findChild<QPushButton *>(QLatin1String(name)); }
+
+    QString consoleText()
+    {
+        return LogConsole::attachedTo(window().findChild<QTextBrowser *>(QStringLiteral("textBrowser")))->text();
+    }
+
+    // Clicks pb_package and returns the lines the click appended.
+    QStringList package()
+    {
+        const QString before = consoleText();
+        QTest::mouseClick(button("pb_package"), Qt::LeftButton);
+        QString appended = consoleText().mid(before.size());
+        if (!before.isEmpty() && appended.startsWith(QLatin1Char('\n')))
+            appended.remove(0, 1);
+        return appended.isEmpty() ? QStringList() : appended.split(QLatin1Char('\n'));
+    }
+
+    QString staging(const QString &relative = QString()) const
+    {
+        const QString folder = m_sample.stagingFolder();
+        return relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative;
+    }
+
+    void apply(Setup setup)
+    {
+        const QString nowhere = m_sample.folder() + QStringLiteral("/nowhere");
+        const QString source = m_sample.sourceTree();
+        switch (setup) {
+        case Setup::Nothing:
+        case Setup::GitNotOnSearchPath:
+            break;
+        case Setup::ToolsMissing:
+            lineEdit("leqt")->setText(nowhere);
+            lineEdit("leqtifw")->setText(nowhere);
+            break;
+        case Setup::NoProductNoProject:
+            lineEdit("le2")->clear();
+            lineEdit("le3")->clear();
+            break;
+        case Setup::NoProject:
+            lineEdit("le3")->clear();
+            break;
+        case Setup::EmptyStaging:
+            lineEdit("le1")->clear();
+            break;
+        case Setup::StagingIsSourceTree:
+            lineEdit("le1")->setText(source);
+            break;
+        case Setup::StagingAboveProduct:
+            lineEdit("le1")->setText(m_sample.folder() + QStringLiteral("/build"));
+            break;
+        case Setup::NoInstallerTemplates:
+            QDir(source + QStringLiteral("/AuxiliaryProgram/Installer")).removeRecursively();
+            break;
+        case Setup::NoMetaFolder:
+            QDir(source + QStringLiteral("/AuxiliaryProgram/Installer/packages/Starlingcraft/meta")).removeRecursively();
+            break;
+        case Setup::BrokenPackageXml:
+            m_sample.writeFile(templatePackageXml, "<Package>\n    <Version>1.0.0</Package>\n");
+            break;
+        case Setup::NoRepository:
+            QDir(source + QStringLiteral("/.git")).removeRecursively();
+            break;
+        }
+    }
+
+private:
+    QTemporaryDir m_root;
+    SampleRelease m_sample;
+    SampleWindow m_window;
+    bool m_active = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(StagingAfter)
+
+class PackagingRunTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyExitLeavesItsLinesFilesAndButtons_data();
+    void everyExitLeavesItsLinesFilesAndButtons();
+    void runKeepsBothButtonsDisabledUntilItEnds();
+};
+
+void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
+{
+    QTest::addColumn<bool>("afterCompleteRun");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("settingsSaved");
+    QTest::addColumn<StagingAfter>("stagingAfter");
+    QTest::addColumn<bool>("uploadEnabled");
+    QTest::addColumn<QString>("focused");
+
+    const QString emptied = QStringLiteral("清空{staging}完成");
+    const QString versionFailed = QStringLiteral("获取源代码版本失败");
+
+    QTest::newRow("both tools missing")
+        << false << Setup::ToolsMissing
+        << QStringList{QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录"),
+                       QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录")}
+        << false << StagingAfter::Untouched << false << QStringLiteral("leqtifw");
+    QTest::newRow("no executable and no project file: only the first is asked for")
+        << false << Setup::NoProductNoProject << QStringList{QStringLiteral("请先选择Starlingcraft.exe")} << true
+        << StagingAfter::Untouched << false << QStringLiteral("pb2");
+    QTest::newRow("no project file")
+        << false << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << true
+        << StagingAfter::Untouched << false << QStringLiteral("pb3");
+    QTest::newRow("no staging folder: the working directory is not emptied")
+        << false << Setup::EmptyStaging << QStringList{QStringLiteral("请先设置打包文件夹")} << true
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
+    QTest::newRow("staging folder is the source tree")
+        << false << Setup::StagingIsSourceTree << QStringList{QStringLiteral("打包文件夹不安全，不能清空：{staging}")}
+        << true << StagingAfter::Untouched << false << QStringLiteral("pb1");
+    QTest::newRow("staging folder holds the product folder")
+        << false << Setup::StagingAboveProduct << QStringList{QStringLiteral("打包文件夹不安全，不能清空：{staging}")}
+        << true << StagingAfter::Untouched << false << QStringLiteral("pb1");
+    QTest::newRow("source tree without installer templates")
+        << false << Setup::NoInstallerTemplates << QStringList{emptied, QStringLiteral("打包文件夹创建失败")} << true
+        << StagingAfter::Emptied << false << QString();
+    QTest::newRow("packages template without Starlingcraft/meta")
+        << false << Setup::NoMetaFolder << QStringList{emptied, QStringLiteral("无法打开package.xml")} << true
+        << StagingAfter::TemplatesCopied << false << QString();
+    QTest::newRow("package.xml not well-formed")
+        << false << Setup::BrokenPackageXml << QStringList{emptied, QStringLiteral("无法解析package.xml")} << true
+        << StagingAfter::TemplatesCopied << false << QString();
+    QTest::newRow("source tree is no git repository")
+        << false << Setup::NoRepository << QStringList{emptied, versionFailed} << true
+        << StagingAfter::TemplatesCopied << false << QString();
+    QTest::newRow("git not on the search path")
+        << false << Setup::GitNotOnSearchPath
+        << QStringList{emptied, QStringLiteral("Git command timed out or failed."), versionFailed} << true
+        << StagingAfter::TemplatesCopied << false << QString();
+    QTest::newRow("complete run")
+        << false << Setup::Nothing
+        << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
+                       QStringLiteral("打包完成,可上传至服务器")}
+        << true << StagingAfter::Complete << true << QString();
+    QTest::newRow("complete run after a complete run")
+        << true << Setup::Nothing
+        << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
+                       QStringLiteral("打包完成,可上传至服务器")}
+        << true << StagingAfter::Complete << true << QString();
+    QTest::newRow("failed run after a complete run")
+        << true << Setup::BrokenPackageXml << QStringList{emptied, QStringLiteral("无法解析package.xml")} << true
+        << StagingAfter::TemplatesCopied << false << QString();
+    QTest::newRow("no project file after a complete run")
+        << true << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << true
+        << StagingAfter::Untouched << false << QStringLiteral("pb3");
+}
+
+void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
+{
+    QFETCH(bool, afterCompleteRun);
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, settingsSaved);
+    QFETCH(StagingAfter, stagingAfter);
+    QFETCH(bool, uploadEnabled);
+    QFETCH(QString, focused);
+
+    RunFixture fixture;
+    QVERIFY(fixture.isActive());
+    if (afterCompleteRun) {
+        fixture.package();
+        QVERIFY(fixture.button("pb_upload")->isEnabled());
+        QFile::remove(settingsFilePath());
+        QSettings(settingsFilePath(), QSettings::IniFormat)
+            .setValue(pluginServerKey(), fixture.sample().pluginServer());
+    }
+    fixture.apply(setup);
+
+    const QString typedStaging = fixture.lineEdit("le1")->text();
+    const QString stagingOnDisk = typedStaging.isEmpty() ? QDir::currentPath() : typedStaging;
+    const QStringList treeBefore = treeOf(stagingOnDisk);
+    for (QString &line : lines)
+        line.replace(stagingToken, typedStaging);
+
+    QStringList appended;
+    if (setup == Setup::GitNotOnSearchPath) {
+        const QTemporaryDir noTools;
+        const SearchPath withoutGit(noTools.path());
+        appended = fixture.package();
+    } else {
+        appended = fixture.package();
+    }
+
+    const QStringList runLines = withoutCopyLines(appended);
+    QVERIFY2(matchesFrom(runLines, 0, lines, 0),
+             qPrintable(QStringLiteral("lines appended:\n%1").arg(runLines.join(QLatin1Char('\n')))));
+
+    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    QCOMPARE(settings.contains(QStringLiteral("folder/package")), settingsSaved);
+    if (settingsSaved) {
+        QCOMPARE(settings.value(QStringLiteral("folder/package")).toString(), typedStaging);
+        QCOMPARE(settings.value(QStringLiteral("env/qt")).toString(), fixture.lineEdit("leqt")->text());
+    }
+
+    const QByteArray packageXml = readAll(fixture.staging(QStringLiteral("packages/Starlingcraft/meta/package.xml")));
+    switch (stagingAfter) {
+    case StagingAfter::Untouched:
+        QCOMPARE(treeOf(stagingOnDisk), treeBefore);
+        break;
+    case StagingAfter::Emptied:
+        QCOMPARE(treeOf(fixture.staging()), QStringList());
+        break;
+    case StagingAfter::TemplatesCopied:
+        QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("leftover.txt"))));
+        QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("output"))));
+        QVERIFY(QFileInfo::exists(fixture.staging(QStringLiteral("config/config.xml"))));
+        QVERIFY(QFileInfo(fixture.staging(QStringLiteral("packages/Starlingcraft/data"))).isDir());
+        QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("packages/Starlingcraft/data/Starlingcraft.exe"))));
+        QCOMPARE(packageXml, readAll(fixture.sample().folder() + QLatin1Char('/') + templatePackageXml));
+        break;
+    case StagingAfter::Complete:
+        QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("leftover.txt"))));
+        QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("output/offline_installer_V1.5.0"))));
+        QVERIFY(packageXml.contains("<Version>V1.5.2.3.4</Version>"));
+        QVERIFY(packageXml.contains("<ReleaseDate>" + QDate::currentDate().toString(Qt::ISODate).toLatin1()
+                                    + "</ReleaseDate>"));
+        QVERIFY(QFileInfo::exists(fixture.staging(QStringLiteral("output/online_installer_V1.5.2.3.4"))));
+        QVERIFY(QFileInfo::exists(fixture.staging(QStringLiteral("output/offline_installer_V1.5.2.3.4"))));
+        break;
+    }
+
+    QVERIFY(fixture.button("pb_package")->isEnabled());
+    QCOMPARE(fixture.button("pb_upload")->isEnabled(), uploadEnabled);
+    if (!focused.isEmpty()) {
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    }
+}
+
+// Clicks reach the window at the run's event passes; neither a second run
+// nor an upload may start from there.
+void PackagingRunTest::runKeepsBothButtonsDisabledUntilItEnds()
+{
+    RunFixture fixture;
+    QVERIFY(fixture.isActive());
+    fixture.package();
+    QVERIFY(fixture.button("pb_upload")->isEnabled());
+
+    const QString emptied = QStringLiteral("清空%1完成").arg(fixture.staging());
+    const int emptiedBefore = fixture.consoleText().split(QLatin1Char('\n')).count(emptied);
+    bool insideRun = false;
+    bool packageEnabled = true;
+    bool uploadEnabled = true;
+    // Fires at the first event pass, which comes right after the emptying.
+    QTimer::singleShot(0, &fixture.window(), [&] {
+        insideRun = fixture.consoleText().split(QLatin1Char('\n')).count(emptied) == emptiedBefore + 1;
+        packageEnabled = fixture.button("pb_package")->isEnabled();
+        uploadEnabled = fixture.button("pb_upload")->isEnabled();
+        QTest::mouseClick(fixture.button("pb_package"), Qt::LeftButton);
+    });
+    const QStringList lines = fixture.package();
+
+    QVERIFY(insideRun);
+    QVERIFY(!packageEnabled);
+    QVERIFY(!uploadEnabled);
+    QCOMPARE(lines.count(emptied), 1);
+    QCOMPARE(lines.last(), QStringLiteral("打包完成,可上传至服务器"));
+    QVERIFY(fixture.button("pb_package")->isEnabled());
+    QVERIFY(fixture.button("pb_upload")->isEnabled());
+}
+
+QTEST_MAIN(PackagingRunTest)
+#include "tst_packagingrun.moc"
