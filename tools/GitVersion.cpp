@@ -17,5 +17,8 @@ QString querySourceVersion(const QString &folder, LogSink &log, int timeLimitMs)
         git.waitForFinished();
         return QString();
     }
+    // Tag names are stored as UTF-8 and git prints them unconverted, whatever
+    // the system's code page. Standard error is never read: a warning there
+    // must not become part of the version.
     return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
 }
