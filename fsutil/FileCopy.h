@@ -6,4 +6,6 @@ class QString;
 // Fails when the target exists or the source cannot be read; keeps the
 // source's permissions. Unlike QFile::copy it does not force every file to
 // disk, which costs more than the copy itself on a tree of small files.
+// Nor does it write through a temporary file: a copy that fails halfway (a
+// full disk) can leave a partial target behind, and reports false.
 bool copyFileNoReplace(const QString &sourcePath, const QString &targetPath);
