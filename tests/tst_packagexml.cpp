@@ -1,12 +1,14 @@
 #include "packaging/PackageXmlStamping.h"
 #include "support/CollectingLog.h"
+#include "support/ImmutableFile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -24,39 +26,6 @@ bool writeAll(const QString &path, const QByteArray &content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
-
-bool setImmutable(const QString &path, bool immutable)
-{
-    return QProcess::execute(QStringLiteral("chattr"),
-                             {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path})
-        == 0;
-}
-
-// Lifts the immutable flags again however the test ends, or the temporary
-// folder could not be removed.
-class ImmutableFlags
-{
-public:
-    ImmutableFlags() = default;
-    ImmutableFlags(const ImmutableFlags &) = delete;
-    ImmutableFlags &operator=(const ImmutableFlags &) = delete;
-    ~ImmutableFlags()
-    {
-        for (const QString &path : m_paths)
-            setImmutable(path, false);
-    }
-
-    bool set(const QString &path)
-    {
-        if (!setImmutable(path, true))
-            return false;
-        m_paths.prepend(path);
-        return true;
-    }
-
-private:
-    QStringList m_paths;
-};
 
 } // namespace
 
@@ -287,11 +256,12 @@ void PackageXmlTest::lockedEntriesDecideWhetherTheFileIsWritten()
     const QByteArray original("<Package>\n\t<Version>1.0.0</Version>\n</Package>\n");
     QVERIFY(writeAll(path, original));
 
-    ImmutableFlags flags;
-    if (fileLocked && !flags.set(path))
-        QSKIP("chattr +i is not available on this file system or to this user");
-    if (folderLocked && !flags.set(folder))
-        QSKIP("chattr +i is not available on this file system or to this user");
+    std::optional<ImmutableFile> lockedFile;
+    std::optional<ImmutableFile> lockedFolder;
+    if (fileLocked && !lockedFile.emplace(path).isSet())
+        QSKIP("the immutable flag cannot be set on this file system or by this user");
+    if (folderLocked && !lockedFolder.emplace(folder).isSet())
+        QSKIP("the immutable flag cannot be set on this file system or by this user");
 
     CollectingLog log;
     QCOMPARE(stampPackageXml(path, versionString, releaseDate, log), written);
