@@ -9,8 +9,6 @@
 #include <QTextStream>
 #include <QWindow>
 
-#include <memory>
-
 namespace {
 
 // The form's default tool folders are Windows paths; here they read as

@@ -14,13 +14,11 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
-// The window reads settings.ini from the working directory, and the folder
-// picker starts in "D:/", which is a relative folder here: each test runs in
-// a folder of its own.
+// The window reads settings.ini from the working directory: each test runs
+// in a folder of its own.
 class WorkingFolder
 {
 public:
