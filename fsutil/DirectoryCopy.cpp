@@ -1,6 +1,7 @@
 #include "fsutil/DirectoryCopy.h"
 
 #include "fsutil/FileCopy.h"
+#include "fsutil/FilePathCase.h"
 #include "tools/LogSink.h"
 
 #include <QDir>
@@ -8,12 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
-#endif
 
 bool isLink(const QFileInfo &entry)
 {
@@ -105,7 +100,7 @@ private:
             // down, so only a link costs a resolution of its real location.
             const QString name = entry.fileName();
             const QString location = isLink(entry) ? realLocation(entry) : childPath(sourceLocation, name);
-            if (leadsBackUp(location) || QString::compare(location, m_targetRoot, pathCase) == 0)
+            if (leadsBackUp(location) || QString::compare(location, m_targetRoot, filePathCase) == 0)
                 continue;
             copySubFolder(source.absoluteFilePath(name), target.absoluteFilePath(name), location);
         }
@@ -115,7 +110,7 @@ private:
     bool leadsBackUp(const QString &location) const
     {
         for (const QString &folder : m_foldersOnTheWayDown) {
-            if (QString::compare(location, folder, pathCase) == 0)
+            if (QString::compare(location, folder, filePathCase) == 0)
                 return true;
         }
         return false;

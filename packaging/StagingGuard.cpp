@@ -1,15 +1,11 @@
 #include "packaging/StagingGuard.h"
 
+#include "fsutil/FilePathCase.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity pathCase = Qt::CaseSensitive;
-#endif
 
 QString comparablePath(const QString &path)
 {
@@ -34,10 +30,10 @@ bool isFileSystemRoot(const QString &cleanPath)
 // True when folder is path itself or one of the folders above it.
 bool holds(const QString &folder, const QString &path)
 {
-    if (path.compare(folder, pathCase) == 0)
+    if (path.compare(folder, filePathCase) == 0)
         return true;
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    return path.startsWith(prefix, pathCase);
+    return path.startsWith(prefix, filePathCase);
 }
 
 } // namespace

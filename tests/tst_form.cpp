@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "support/WorkingFolder.h"
 #include "tools/LogConsole.h"
 
 #include <QApplication>
@@ -22,26 +23,14 @@ namespace {
 // A working folder in which the form's default tool folders, read as
 // relative paths, hold the two tools: the window then opens as it does on
 // a workstation with Qt installed, with the form's own texts in place.
-class WorkstationFolder
+class WorkstationFolder : public WorkingFolder
 {
 public:
     WorkstationFolder()
-        : m_previous(QDir::currentPath())
     {
-        QDir::setCurrent(m_folder.path());
-        for (const QString &tool : {QStringLiteral("C:/Qt/5.15.2/msvc2019_64/bin/windeployqt.exe"),
-                                    QStringLiteral("C:/Qt/QtIFW-4.8.1/bin/binarycreator.exe")}) {
-            QDir().mkpath(QFileInfo(tool).path());
-            QFile(tool).open(QIODevice::WriteOnly);
-        }
+        create({QStringLiteral("C:/Qt/5.15.2/msvc2019_64/bin/windeployqt.exe"),
+                QStringLiteral("C:/Qt/QtIFW-4.8.1/bin/binarycreator.exe")});
     }
-    ~WorkstationFolder() { QDir::setCurrent(m_previous); }
-    WorkstationFolder(const WorkstationFolder &) = delete;
-    WorkstationFolder &operator=(const WorkstationFolder &) = delete;
-
-private:
-    QTemporaryDir m_folder;
-    QString m_previous;
 };
 
 template<typename T = QWidget>

@@ -1,5 +1,6 @@
 #include "support/CollectingLog.h"
 #include "support/GitRepository.h"
+#include "support/SearchPath.h"
 #include "tools/GitVersion.h"
 
 #include <QDir>
@@ -20,23 +21,6 @@ enum class SourceFolder {
 };
 
 const QString timedOutOrFailed = QStringLiteral("Git command timed out or failed.");
-
-// Replaces the search path for the lifetime of the object.
-class SearchPath
-{
-public:
-    explicit SearchPath(const QString &folder)
-        : m_previous(qgetenv("PATH"))
-    {
-        qputenv("PATH", QFile::encodeName(folder));
-    }
-    ~SearchPath() { qputenv("PATH", m_previous); }
-    SearchPath(const SearchPath &) = delete;
-    SearchPath &operator=(const SearchPath &) = delete;
-
-private:
-    QByteArray m_previous;
-};
 
 // A "git" of the test's own, first on the search path.
 QString writeFakeGit(const QString &folder, const QByteArray &script)

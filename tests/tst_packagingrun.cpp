@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
+#include "support/SearchPath.h"
 #include "tools/LogConsole.h"
 
 #include <QApplication>
@@ -99,23 +100,6 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Replaces the search path for the lifetime of the object.
-class SearchPath
-{
-public:
-    explicit SearchPath(const QString &folder)
-        : m_previous(qgetenv("PATH"))
-    {
-        qputenv("PATH", QFile::encodeName(folder));
-    }
-    ~SearchPath() { qputenv("PATH", m_previous); }
-    SearchPath(const SearchPath &) = delete;
-    SearchPath &operator=(const SearchPath &) = delete;
-
-private:
-    QByteArray m_previous;
-};
 
 // A sample release in the real window, shown and active so that the focus
 // means something, with a staging folder that an earlier run left behind.

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/PickerStartFolders.h"
+#include "support/WorkingFolder.h"
 #include "tools/LogConsole.h"
 
 #include <QApplication>
@@ -16,50 +17,6 @@
 #include <functional>
 
 namespace {
-
-// The window reads settings.ini from the working directory: each test runs
-// in a folder of its own.
-class WorkingFolder
-{
-public:
-    WorkingFolder()
-        : m_previous(QDir::currentPath())
-    {
-        QDir::setCurrent(m_folder.path());
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-    WorkingFolder(const WorkingFolder &) = delete;
-    WorkingFolder &operator=(const WorkingFolder &) = delete;
-
-    bool isValid() const { return m_folder.isValid(); }
-    QString path(const QString &relative = QString()) const
-    {
-        return relative.isEmpty() ? m_folder.path() : m_folder.filePath(relative);
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_previous;
-};
-
-// Relative paths under root; one ending in "/" is made a folder, any other
-// an empty file.
-bool createEntries(const QString &root, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const QString full = root + QLatin1Char('/') + entry;
-        if (entry.endsWith(QLatin1Char('/'))) {
-            if (!QDir().mkpath(full))
-                return false;
-            continue;
-        }
-        QDir().mkpath(QFileInfo(full).absolutePath());
-        QFile file(full);
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-    }
-    return true;
-}
 
 // What a file dialog showed the operator.
 struct ShownDialog

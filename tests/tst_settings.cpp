@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
 #include "tools/LogConsole.h"
+#include "support/WorkingFolder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -20,58 +21,18 @@ namespace {
 const QString qtMissingLine = QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录");
 const QString qtifwMissingLine = QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录");
 
-// settings.ini is read from the working directory, so every window of these
-// tests starts in a folder of its own.
-class WorkingFolder
+void writeSettings(const WorkingFolder &folder, const QVariantMap &values)
 {
-public:
-    WorkingFolder()
-        : m_previous(QDir::currentPath())
-    {
-        QDir::setCurrent(m_folder.path());
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-    WorkingFolder(const WorkingFolder &) = delete;
-    WorkingFolder &operator=(const WorkingFolder &) = delete;
+    QSettings settings(folder.path(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+}
 
-    bool isValid() const { return m_folder.isValid(); }
-    QString path(const QString &relative) const { return m_folder.filePath(relative); }
-
-    // Relative paths; one ending in "/" is made a folder, any other an empty file.
-    bool create(const QStringList &entries) const
-    {
-        for (const QString &entry : entries) {
-            const QString full = path(entry);
-            if (entry.endsWith(QLatin1Char('/'))) {
-                if (!QDir().mkpath(full))
-                    return false;
-                continue;
-            }
-            QDir().mkpath(QFileInfo(full).absolutePath());
-            QFile file(full);
-            if (!file.open(QIODevice::WriteOnly))
-                return false;
-        }
-        return true;
-    }
-
-    void writeSettings(const QVariantMap &values) const
-    {
-        QSettings settings(path(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            settings.setValue(it.key(), it.value());
-    }
-
-    QByteArray settingsBytes() const
-    {
-        QFile file(path(QStringLiteral("settings.ini")));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_previous;
-};
+QByteArray settingsBytes(const WorkingFolder &folder)
+{
+    QFile file(folder.path(QStringLiteral("settings.ini")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QLineEdit *field(const MainWindow &window, const char *name)
 {
@@ -169,7 +130,7 @@ void SettingsTest::startupTakesStoredValues()
     else if (settingsFile == QLatin1String("folder"))
         QVERIFY(folder.create({"settings.ini/"}));
     else if (settingsFile == QLatin1String("keys"))
-        folder.writeSettings(stored);
+        writeSettings(folder, stored);
 
     const MainWindow window;
 
@@ -221,7 +182,7 @@ void SettingsTest::startupToolCheck()
     WorkingFolder folder;
     QVERIFY(folder.isValid());
     QVERIFY(folder.create(entries));
-    folder.writeSettings({{"env/qt", qtFolder}, {"env/qtifw", qtifwFolder}});
+    writeSettings(folder, {{"env/qt", qtFolder}, {"env/qtifw", qtifwFolder}});
 
     MainWindow window;
 
@@ -249,7 +210,7 @@ void SettingsTest::failedToolCheckLeavesFocusInTheLastClearedField()
     WorkingFolder folder;
     QVERIFY(folder.isValid());
     QVERIFY(folder.create(entries));
-    folder.writeSettings({{"env/qt", "qt"}, {"env/qtifw", "ifw"}});
+    writeSettings(folder, {{"env/qt", "qt"}, {"env/qtifw", "ifw"}});
 
     MainWindow window;
     window.show();
@@ -373,8 +334,8 @@ void SettingsTest::openingAndClosingTheWindowWritesNoSettings()
     WorkingFolder folder;
     QVERIFY(folder.isValid());
     if (fileBefore)
-        folder.writeSettings({{"env/qt", "missing"}, {"folder/package", "E:/staging"}, {"publish/user", "ops"}});
-    const QByteArray before = folder.settingsBytes();
+        writeSettings(folder, {{"env/qt", "missing"}, {"folder/package", "E:/staging"}, {"publish/user", "ops"}});
+    const QByteArray before = settingsBytes(folder);
     {
         MainWindow window;
         window.show();
@@ -382,7 +343,7 @@ void SettingsTest::openingAndClosingTheWindowWritesNoSettings()
         QVERIFY(window.close());
     }
     QCOMPARE(QFileInfo::exists(folder.path("settings.ini")), fileBefore);
-    QCOMPARE(folder.settingsBytes(), before);
+    QCOMPARE(settingsBytes(folder), before);
 }
 
 void SettingsTest::downloadButtonOpensTheMirrorFolder_data()
@@ -404,7 +365,7 @@ void SettingsTest::downloadButtonOpensTheMirrorFolder()
     WorkingFolder folder;
     QVERIFY(folder.isValid());
     if (!stored.isEmpty())
-        folder.writeSettings(stored);
+        writeSettings(folder, stored);
     UrlCatcher browser;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "openUrl");
     const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
