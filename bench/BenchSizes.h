@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TreeFixture.h"
+
+// What one invocation measures: the full sizes the targets are judged on, or
+// tiny ones that only show every case still runs.
+struct BenchSizes
+{
+    bool tiny = false;
+    int repetitions = 5;
+    int slowRepetitions = 3;   // cases that take seconds per run
+    TreeShape smallFiles;
+    TreeShape bigFiles;
+    int consoleAppends = 0;
+    int longConsoleLines = 0;
+    int edgeLines = 0;         // the first and last lines of the long console
+    int bulkStreamLines = 0;
+    int eachStreamLines = 0;
+
+    static BenchSizes full()
+    {
+        BenchSizes sizes;
+        sizes.smallFiles = {100, 100, 1024, 4 * 1024};
+        sizes.bigFiles = {10, 20, 5 * 1024 * 1024, 5 * 1024 * 1024};
+        sizes.consoleAppends = 20000;
+        sizes.longConsoleLines = 200000;
+        sizes.edgeLines = 1000;
+        sizes.bulkStreamLines = 200000;
+        sizes.eachStreamLines = 20000;
+        return sizes;
+    }
+
+    static BenchSizes tinySizes()
+    {
+        BenchSizes sizes;
+        sizes.tiny = true;
+        sizes.repetitions = 1;
+        sizes.slowRepetitions = 1;
+        sizes.smallFiles = {10, 10, 1024, 4 * 1024};
+        sizes.bigFiles = {2, 2, 256 * 1024, 256 * 1024};
+        sizes.consoleAppends = 300;
+        sizes.longConsoleLines = 3000;
+        sizes.edgeLines = 100;
+        sizes.bulkStreamLines = 3000;
+        sizes.eachStreamLines = 300;
+        return sizes;
+    }
+};

@@ -1,0 +1,71 @@
+// Measures the tool's own work (tree copies, emptying, the console, tool
+// output streaming) against the system's tools doing the same, and prints
+// one table. Numbers are for reading, never for passing or failing.
+//
+//   release_assistant_bench           full sizes, several repetitions
+//   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
+//   release_assistant_bench --only files|console|streaming
+
+#include "ConsoleBench.h"
+#include "FileTreeBench.h"
+#include "ResultTable.h"
+#include "StreamingBench.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+int main(int argc, char *argv[])
+{
+    // Measured offscreen unless told otherwise, so a run never opens windows
+    // on someone's desktop.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.value(0) == QLatin1String(ConsoleBench::longConsoleChildOption))
+        return ConsoleBench::runLongConsoleChild(arguments.value(1).toInt(), arguments.value(2).toInt());
+
+    const bool tiny = arguments.contains(QStringLiteral("--tiny"));
+    const int onlyAt = arguments.indexOf(QStringLiteral("--only"));
+    const QString only = onlyAt >= 0 ? arguments.value(onlyAt + 1) : QString();
+    const auto wanted = [&](const QString &group) { return only.isEmpty() || only == group; };
+    const BenchSizes sizes = tiny ? BenchSizes::tinySizes() : BenchSizes::full();
+
+    QTemporaryDir workFolder;
+    if (!workFolder.isValid()) {
+        QTextStream(stderr) << "bench: cannot make a temporary folder\n";
+        return 1;
+    }
+    // The window reads settings.ini from the working folder; it must not find
+    // the operator's.
+    const QString linePrinter = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_line_printer");
+    QDir::setCurrent(workFolder.path());
+
+    ResultTable table(!tiny);
+    if (wanted(QStringLiteral("files")))
+        FileTreeBench(workFolder.path(), sizes, table).run();
+    if (wanted(QStringLiteral("console")))
+        ConsoleBench(sizes, table).run();
+    if (wanted(QStringLiteral("streaming"))) {
+        if (QFileInfo(linePrinter).isExecutable())
+            StreamingBench(linePrinter, sizes, table).run();
+        else
+            QTextStream(stderr) << "bench: " << linePrinter << " is missing; streaming not measured\n";
+    }
+
+    QTextStream out(stdout);
+    out << (tiny ? "Tiny sizes, one repetition: these numbers judge nothing.\n"
+                 : "Medians; ratios are ours / yardstick from this run (lower is better).\n")
+        << "Qt " << qVersion() << ", platform " << QGuiApplication::platformName() << ", "
+        << QThread::idealThreadCount() << " cores; trees in " << workFolder.path() << " ("
+        << QStorageInfo(workFolder.path()).fileSystemType() << ")\n\n";
+    out.flush();
+    table.print();
+    return 0;
+}
