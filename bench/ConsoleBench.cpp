@@ -87,7 +87,7 @@ void ConsoleBench::measureLongConsole()
         child.waitForFinished(-1);
         const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
         if (child.exitCode() != 0 || fields.size() != 5) {
-            QTextStream(stderr) << "bench: the long-console child failed\n";
+            m_table.addProblem(QStringLiteral("the long-console child failed"));
             complete = false;
             continue;
         }
@@ -98,7 +98,7 @@ void ConsoleBench::measureLongConsole()
         complete = complete && fields[4].toInt() == lines;
     }
     if (!complete)
-        QTextStream(stderr) << "bench: the long console did not hold every line\n";
+        m_table.addProblem(QStringLiteral("the long console did not hold every line"));
 
     const auto perLine = [&](double ms) { return Figure{ms * 1000 / edge, QStringLiteral("µs/line")}; };
     m_table.addComparison(QStringLiteral("console of %1 lines: last %2 lines vs first %2").arg(count(lines), count(edge)),

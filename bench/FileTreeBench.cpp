@@ -24,11 +24,6 @@ public:
 // The tool copies templates and uploads with this pattern.
 const QStringList everyFileWithADot{QStringLiteral("*.*")};
 
-void complain(const QString &what)
-{
-    QTextStream(stderr) << "bench: " << what << '\n';
-}
-
 // A fresh target each time, and the previous run's writes out of the way, so
 // that no run pays for the write-back of the one before.
 void clearTarget(const QString &target)
@@ -77,7 +72,7 @@ double FileTreeBench::copyWithoutWindow(const QString &source, const TreeShape &
                                                 false, discard);
     const double ms = stopwatch.elapsedMs();
     if (report.filesCopied != shape.fileCount())
-        complain(QStringLiteral("the copy unit copied %1 of %2 files").arg(report.filesCopied).arg(shape.fileCount()));
+        m_table.addProblem(QStringLiteral("the copy unit copied %1 of %2 files").arg(report.filesCopied).arg(shape.fileCount()));
     return ms;
 }
 
@@ -99,7 +94,7 @@ double FileTreeBench::copyThroughWindow(const QString &source, const TreeShape &
 
     const int copiedLines = console->text().count(QStringLiteral(".dat 1"));
     if (copiedLines != shape.fileCount())
-        complain(QStringLiteral("copyDir reported %1 of %2 files copied").arg(copiedLines).arg(shape.fileCount()));
+        m_table.addProblem(QStringLiteral("copyDir reported %1 of %2 files copied").arg(copiedLines).arg(shape.fileCount()));
     return ms;
 }
 
@@ -144,7 +139,7 @@ void FileTreeBench::measureEmptying(const QString &source, const TreeShape &shap
              emptyDirectory(victim);
              const double ms = stopwatch.elapsedMs();
              if (!QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                 complain(QStringLiteral("emptying left entries behind"));
+                 m_table.addProblem(QStringLiteral("emptying left entries behind"));
              return ms;
          },
          [&] { return timeCommandMs(QStringLiteral("rm"), {QStringLiteral("-rf"), victim}); }});

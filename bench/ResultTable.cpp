@@ -39,6 +39,12 @@ void ResultTable::addFigure(const QString &measurement, const QString &value, co
     m_rows.append({measurement, value, QStringLiteral("-"), QStringLiteral("-"), target, verdict(met)});
 }
 
+void ResultTable::addProblem(const QString &problem)
+{
+    QTextStream(stderr) << "bench: " << problem << '\n';
+    m_problems.append(problem);
+}
+
 QString ResultTable::verdict(std::optional<bool> met) const
 {
     if (!met)
@@ -82,5 +88,8 @@ void ResultTable::print() const
     out << '\n';
     for (const Row &row : m_rows)
         printLine(cells(row));
+    if (!m_problems.isEmpty())
+        out << "\nProblems, the figures above are not to be trusted:\n- " << m_problems.join(QStringLiteral("\n- "))
+            << '\n';
     out.flush();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -30,6 +31,11 @@ public:
     void addFigure(const QString &measurement, const QString &value, const QString &target = QString(),
                    std::optional<bool> met = std::nullopt);
 
+    // Something that makes a figure worthless (a copy that copied less, lost
+    // output); listed under the table and fails the run.
+    void addProblem(const QString &problem);
+    bool hasProblems() const { return !m_problems.isEmpty(); }
+
     void print() const;
 
 private:
@@ -49,4 +55,5 @@ private:
     // nothing about the targets.
     const bool m_judged;
     QVector<Row> m_rows;
+    QStringList m_problems;
 };

@@ -84,7 +84,7 @@ double StreamingBench::streamInto(ConsoleKind kind, const Stream &stream, const 
     if (holdsOutputInOrder(console.text(), expected))
         ++m_runsIntact;
     else
-        QTextStream(stderr) << "bench: output lost or reordered streaming " << stream.description << '\n';
+        m_table.addProblem(QStringLiteral("output lost or reordered streaming %1").arg(stream.description));
     return ms;
 }
 

@@ -1,6 +1,7 @@
 // Measures the tool's own work (tree copies, emptying, the console, tool
 // output streaming) against the system's tools doing the same, and prints
-// one table. Numbers are for reading, never for passing or failing.
+// one table. Numbers are for reading, never for passing or failing; the run
+// fails only when a case did not do its work (files not copied, output lost).
 //
 //   release_assistant_bench           full sizes, several repetitions
 //   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
         if (QFileInfo(linePrinter).isExecutable())
             StreamingBench(linePrinter, sizes, table).run();
         else
-            QTextStream(stderr) << "bench: " << linePrinter << " is missing; streaming not measured\n";
+            table.addProblem(QStringLiteral("%1 is missing; streaming not measured").arg(linePrinter));
     }
 
     QTextStream out(stdout);
@@ -67,5 +68,5 @@ int main(int argc, char *argv[])
         << QStorageInfo(workFolder.path()).fileSystemType() << ")\n\n";
     out.flush();
     table.print();
-    return 0;
+    return table.hasProblems() ? 1 : 0;
 }
