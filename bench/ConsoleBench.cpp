@@ -78,37 +78,38 @@ void ConsoleBench::measureLongConsole()
     QVector<double> lastMs;
     long peakKb = 0;
     long growthKb = 0;
-    bool complete = true;
     for (int repetition = 0; repetition < m_sizes.slowRepetitions; ++repetition) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QLatin1String(longConsoleChildOption), QString::number(lines), QString::number(edge)});
         child.waitForFinished(-1);
-        const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        const QStringList fields =
+            QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
         if (child.exitCode() != 0 || fields.size() != 5) {
             m_table.addProblem(QStringLiteral("the long-console child failed"));
-            complete = false;
             continue;
         }
+        if (fields[4].toInt() != lines)
+            m_table.addProblem(QStringLiteral("the long console held %1 of %2 lines").arg(fields[4]).arg(lines));
         firstMs.append(fields[0].toDouble());
         lastMs.append(fields[1].toDouble());
         peakKb = std::max(peakKb, fields[3].toLong());
         growthKb = std::max(growthKb, fields[3].toLong() - fields[2].toLong());
-        complete = complete && fields[4].toInt() == lines;
     }
-    if (!complete)
-        m_table.addProblem(QStringLiteral("the long console did not hold every line"));
 
     const auto perLine = [&](double ms) { return Figure{ms * 1000 / edge, QStringLiteral("µs/line")}; };
-    m_table.addComparison(QStringLiteral("console of %1 lines: last %2 lines vs first %2").arg(count(lines), count(edge)),
-                          perLine(median(lastMs)), QStringLiteral("first lines"), perLine(median(firstMs)), 1.5);
+    m_table.addComparison(
+        QStringLiteral("console of %1 lines: last %2 lines vs first %2").arg(count(lines), count(edge)),
+        perLine(median(lastMs)), QStringLiteral("first lines"), perLine(median(firstMs)), 1.5);
 
     // Decimal megabytes of kibibytes: the larger of the two readings.
     const auto megabytes = [](long kb) { return static_cast<double>(kb) * 1024 / 1e6; };
     const double peakMb = megabytes(peakKb);
     m_table.addFigure(QStringLiteral("peak memory, console of %1 lines of 80 characters").arg(count(lines)),
-                      QStringLiteral("%1 MB (console %2 MB)").arg(peakMb, 0, 'f', 0).arg(megabytes(growthKb), 0, 'f', 0),
+                      QStringLiteral("%1 MB (console %2 MB)")
+                          .arg(peakMb, 0, 'f', 0)
+                          .arg(megabytes(growthKb), 0, 'f', 0),
                       QStringLiteral("≤ 250 MB"), peakMb <= 250);
 }
 
@@ -132,6 +133,7 @@ int ConsoleBench::runLongConsoleChild(int lines, int edgeLines)
 
     const long after = peakResidentKb();
     const int paragraphs = console.text().count(QLatin1Char('\n')) + 1;
-    QTextStream(stdout) << firstMs << ' ' << lastMs << ' ' << before << ' ' << after << ' ' << paragraphs << '\n';
+    QTextStream(stdout) << firstMs << ' ' << lastMs << ' ' << before << ' ' << after << ' ' << paragraphs
+                        << '\n';
     return 0;
 }

@@ -72,7 +72,9 @@ double FileTreeBench::copyWithoutWindow(const QString &source, const TreeShape &
                                                 false, discard);
     const double ms = stopwatch.elapsedMs();
     if (report.filesCopied != shape.fileCount())
-        m_table.addProblem(QStringLiteral("the copy unit copied %1 of %2 files").arg(report.filesCopied).arg(shape.fileCount()));
+        m_table.addProblem(QStringLiteral("the copy unit copied %1 of %2 files")
+                               .arg(report.filesCopied)
+                               .arg(shape.fileCount()));
     return ms;
 }
 
@@ -81,7 +83,8 @@ double FileTreeBench::copyThroughWindow(const QString &source, const TreeShape &
     MainWindow window;
     window.show();
     QCoreApplication::processEvents();
-    LogConsole *const console = LogConsole::attachedTo(window.findChild<QTextBrowser *>(QStringLiteral("textBrowser")));
+    LogConsole *const console =
+        LogConsole::attachedTo(window.findChild<QTextBrowser *>(QStringLiteral("textBrowser")));
 
     const Stopwatch stopwatch;
     QMetaObject::invokeMethod(&window, "copyDir", Qt::DirectConnection, Q_ARG(QString, source),
@@ -94,7 +97,9 @@ double FileTreeBench::copyThroughWindow(const QString &source, const TreeShape &
 
     const int copiedLines = console->text().count(QStringLiteral(".dat 1"));
     if (copiedLines != shape.fileCount())
-        m_table.addProblem(QStringLiteral("copyDir reported %1 of %2 files copied").arg(copiedLines).arg(shape.fileCount()));
+        m_table.addProblem(QStringLiteral("copyDir reported %1 of %2 files copied")
+                               .arg(copiedLines)
+                               .arg(shape.fileCount()));
     return ms;
 }
 

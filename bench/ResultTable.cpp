@@ -89,7 +89,7 @@ void ResultTable::print() const
     for (const Row &row : m_rows)
         printLine(cells(row));
     if (!m_problems.isEmpty())
-        out << "\nProblems, the figures above are not to be trusted:\n- " << m_problems.join(QStringLiteral("\n- "))
-            << '\n';
+        out << "\nProblems, the figures above are not to be trusted:\n- "
+            << m_problems.join(QStringLiteral("\n- ")) << '\n';
     out.flush();
 }

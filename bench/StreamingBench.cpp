@@ -60,8 +60,9 @@ void StreamingBench::run()
     const QLocale english(QLocale::English);
     const Stream bulk{m_sizes.bulkStreamLines, QStringLiteral("bulk"),
                       QStringLiteral("%1 lines in bulk").arg(english.toString(m_sizes.bulkStreamLines))};
-    const Stream each{m_sizes.eachStreamLines, QStringLiteral("each"),
-                      QStringLiteral("%1 lines, one write each").arg(english.toString(m_sizes.eachStreamLines))};
+    const Stream each{
+        m_sizes.eachStreamLines, QStringLiteral("each"),
+        QStringLiteral("%1 lines, one write each").arg(english.toString(m_sizes.eachStreamLines))};
     measure(bulk, m_sizes.slowRepetitions, std::nullopt);
     measure(each, m_sizes.repetitions, 1.0 / 5);
 

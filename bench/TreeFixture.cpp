@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
 QString TreeShape::describe() const
@@ -16,7 +17,9 @@ QString TreeShape::describe() const
     const QString sizes = minBytes == maxBytes
         ? size(minBytes)
         : QStringLiteral("%1-%2").arg(size(minBytes), size(maxBytes));
-    return QStringLiteral("%1 files of %2 in %3 folders").arg(fileCount()).arg(sizes).arg(folders);
+    const QLocale english(QLocale::English);
+    return QStringLiteral("%1 files of %2 in %3 folders")
+        .arg(english.toString(fileCount()), sizes, english.toString(folders));
 }
 
 void writeTree(const QString &root, const TreeShape &shape)
@@ -29,7 +32,8 @@ void writeTree(const QString &root, const TreeShape &shape)
     const qint64 spread = shape.maxBytes - shape.minBytes;
     int written = 0;
     for (int folder = 0; folder < shape.folders; ++folder) {
-        const QString folderPath = QStringLiteral("%1/folder%2").arg(root).arg(folder, 3, 10, QLatin1Char('0'));
+        const QString folderPath =
+            QStringLiteral("%1/folder%2").arg(root).arg(folder, 3, 10, QLatin1Char('0'));
         QDir().mkpath(folderPath);
         for (int file = 0; file < shape.filesPerFolder; ++file, ++written) {
             const qint64 bytes = shape.minBytes + (files > 1 ? spread * written / (files - 1) : 0);

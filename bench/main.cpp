@@ -43,9 +43,9 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "bench: cannot make a temporary folder\n";
         return 1;
     }
+    const QString linePrinter = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_line_printer");
     // The window reads settings.ini from the working folder; it must not find
     // the operator's.
-    const QString linePrinter = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_line_printer");
     QDir::setCurrent(workFolder.path());
 
     ResultTable table(!tiny);
