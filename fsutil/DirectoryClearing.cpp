@@ -22,8 +22,10 @@ void removeLink(const QString &path)
 
 void removeContents(const QString &dirPath)
 {
+    // Removal order changes nothing, so the listing is not sorted: sorting
+    // names without case is most of the cost above the system calls.
     const QFileInfoList entries = QDir(dirPath).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (isLink(entry)) {

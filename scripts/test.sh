@@ -6,5 +6,7 @@ build_dir="${BUILD_DIR:-$root/build}"
 
 "$root/scripts/build.sh"
 "$root/scripts/check-windows-connection.sh"
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+# The benchmark on tiny sizes, so that it keeps building and running; its
+# numbers are not checked.
 QT_QPA_PLATFORM=offscreen "$build_dir/bench/release_assistant_bench" --tiny
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600

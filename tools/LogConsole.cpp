@@ -19,6 +19,7 @@ LogConsole::LogConsole(QTextBrowser *browser)
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(flushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &LogConsole::flush);
+    m_sinceFlush.start();
 }
 
 LogConsole *LogConsole::attachedTo(const QTextBrowser *browser)
@@ -29,6 +30,12 @@ LogConsole *LogConsole::attachedTo(const QTextBrowser *browser)
 void LogConsole::appendLine(const QString &text)
 {
     m_pending.append(text);
+    // Under a steady stream of tool output the event loop never falls idle,
+    // and Qt's timers then wait for it: the interval is also checked here.
+    if (m_sinceFlush.hasExpired(flushIntervalMs)) {
+        flush();
+        return;
+    }
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
@@ -42,6 +49,7 @@ QString LogConsole::text()
 void LogConsole::flush()
 {
     m_flushTimer.stop();
+    m_sinceFlush.restart();
     if (m_pending.isEmpty())
         return;
 

@@ -2,6 +2,7 @@
 
 #include "tools/LogSink.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -36,4 +37,5 @@ private:
     QStringList m_pending;
     bool m_hasLines = false;
     QTimer m_flushTimer;
+    QElapsedTimer m_sinceFlush;
 };
