@@ -1,7 +1,6 @@
 #include "fsutil/FileCopy.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <filesystem>
@@ -11,11 +10,7 @@ namespace {
 
 std::filesystem::path toFileSystemPath(const QString &path)
 {
-#ifdef _WIN32
     return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).constData());
-#endif
 }
 
 } // namespace

@@ -1,0 +1,108 @@
+#include "fsutil/FileCopy.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes a descriptor when the copy is done with it.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+bool copyByReading(int source, int target)
+{
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(target, buffer + written, static_cast<size_t>(got - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            written += put;
+        }
+    }
+}
+
+// Lets the kernel copy (and share extents where the file system can); falls
+// back to reading and writing where it cannot, e.g. across file systems.
+bool copyContent(int source, int target, off_t size)
+{
+    off_t copied = 0;
+    while (copied < size) {
+        const ssize_t step = ::copy_file_range(source, nullptr, target, nullptr,
+                                               static_cast<size_t>(size - copied), 0);
+        if (step > 0) {
+            copied += step;
+            continue;
+        }
+        if (step == 0)
+            return true;  // the source shrank while being copied
+        if (errno == EINTR)
+            continue;
+        if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return copyByReading(source, target);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The same outcome as QFile::copy (never replaces, keeps the permissions) in
+// the few calls cp makes: one open and stat of the source, an exclusive
+// create of the target, the copy, the permissions.
+bool copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
+{
+    const QByteArray sourceName = QFile::encodeName(sourcePath);
+    const QByteArray targetName = QFile::encodeName(targetPath);
+
+    const Descriptor source(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
+    if (!source.isOpen())
+        return false;
+    struct stat status;
+    if (::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+
+    const mode_t permissions = status.st_mode & 07777;
+    const Descriptor target(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions));
+    if (!target.isOpen())
+        return false;
+
+    // The mask of the process may have narrowed the permissions at creation.
+    const bool copied = copyContent(source.get(), target.get(), status.st_size)
+        && ::fchmod(target.get(), permissions) == 0;
+    if (!copied)
+        ::unlink(targetName.constData());
+    return copied;
+}
