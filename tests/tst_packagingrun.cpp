@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
+#include "support/FileTree.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 #include "support/SearchPath.h"
@@ -93,12 +94,6 @@ QStringList treeOf(const QString &root)
     }
     entries.sort();
     return entries;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A sample release in the real window, shown and active so that the focus
@@ -334,7 +329,7 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
         QCOMPARE(settings.value(QStringLiteral("env/qt")).toString(), fixture.lineEdit("leqt")->text());
     }
 
-    const QByteArray packageXml = readAll(fixture.staging(QStringLiteral("packages/Starlingcraft/meta/package.xml")));
+    const QByteArray packageXml = FileTree::readFile(fixture.staging(QStringLiteral("packages/Starlingcraft/meta/package.xml")));
     switch (stagingAfter) {
     case StagingAfter::Untouched:
         QCOMPARE(treeOf(stagingOnDisk), treeBefore);
@@ -348,7 +343,7 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
         QVERIFY(QFileInfo::exists(fixture.staging(QStringLiteral("config/config.xml"))));
         QVERIFY(QFileInfo(fixture.staging(QStringLiteral("packages/Starlingcraft/data"))).isDir());
         QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("packages/Starlingcraft/data/Starlingcraft.exe"))));
-        QCOMPARE(packageXml, readAll(fixture.sample().folder() + QLatin1Char('/') + templatePackageXml));
+        QCOMPARE(packageXml, FileTree::readFile(fixture.sample().folder() + QLatin1Char('/') + templatePackageXml));
         break;
     case StagingAfter::Complete:
         QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("leftover.txt"))));

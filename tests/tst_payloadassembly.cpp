@@ -1,32 +1,15 @@
 #include "packaging/PackagingContext.h"
 #include "packaging/PayloadAssembly.h"
+#include "support/FileTree.h"
 #include "support/HeadlessRun.h"
 #include "support/SampleRelease.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file below root, relative to it, sorted.
-QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 // The sample release with its payload folder made, as the staging tree
 // leaves it for this stage.
@@ -129,7 +112,7 @@ void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder()
     fixture.assemble();
 
     QCOMPARE(fixture.singleCopyLines(), lines);
-    const QByteArray executable = contentOf(fixture.payloadFile(QStringLiteral("Starlingcraft.exe")));
+    const QByteArray executable = FileTree::readFile(fixture.payloadFile(QStringLiteral("Starlingcraft.exe")));
     QCOMPARE(executable, situation == QLatin1String("template exe") ? QByteArray("from the template") : QByteArray("x"));
     QCOMPARE(QFile::exists(fixture.payloadFile(QStringLiteral("Starlingcraft.pdb"))),
              situation != QLatin1String("no pdb"));
@@ -145,7 +128,7 @@ void PayloadAssemblyTest::runtimeBinariesComeByNameWithoutHiddenFilesOrRuntimeEn
     fixture.assemble();
 
     QCOMPARE(fixture.singleCopyLines().mid(6), runtimeBinaryLines);
-    const QStringList payload = filesBelow(fixture.payloadFolder());
+    const QStringList payload = FileTree::filesBelow(fixture.payloadFolder());
     QVERIFY(!payload.contains(QStringLiteral(".cache.dll")));
     QVERIFY(!QFile::exists(fixture.payloadFile(QStringLiteral("RuntimeEnv"))));
     // Only the two driver files are taken from RuntimeEnv.
@@ -162,9 +145,9 @@ void PayloadAssemblyTest::onlyCompiledTranslationsAndDottedCameraDataArrive()
 
     fixture.assemble();
 
-    QCOMPARE(filesBelow(fixture.payloadFile(QStringLiteral("translations"))),
+    QCOMPARE(FileTree::filesBelow(fixture.payloadFile(QStringLiteral("translations"))),
              (QStringList{QStringLiteral("de/starlingcraft_de.qm"), QStringLiteral("starlingcraft_zh.qm")}));
-    QCOMPARE(filesBelow(fixture.payloadFile(QStringLiteral("SimulatorCameraData"))),
+    QCOMPARE(FileTree::filesBelow(fixture.payloadFile(QStringLiteral("SimulatorCameraData"))),
              QStringList{QStringLiteral("camera1.dat")});
 }
 

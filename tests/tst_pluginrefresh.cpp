@@ -2,6 +2,7 @@
 #include "packaging/PluginFolderChoice.h"
 #include "packaging/PluginRefresh.h"
 #include "support/FileTimes.h"
+#include "support/FileTree.h"
 #include "support/HeadlessRun.h"
 
 #include <QDir>
@@ -35,12 +36,6 @@ void writeFile(const QString &path, const QByteArray &content = QByteArray("x"))
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     file.write(content);
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // A staging folder with its payload folder, and a local folder standing in
@@ -186,7 +181,7 @@ void PluginRefreshTest::unlistableShareIsReportedAndTheRunGoesOn()
 
     QCOMPARE(fixture.lines(), QStringList{unreachableLine});
     QCOMPARE(end, StageEnd::GoOn);
-    QCOMPARE(contentOf(QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll"))),
+    QCOMPARE(FileTree::readFile(QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll"))),
              QByteArray("build copy"));
 }
 
@@ -214,9 +209,9 @@ void PluginRefreshTest::newestBuildReplacesLibrariesAndBuildFilesStay()
                                   QStringLiteral("copy %1/OutlineTracker.dll 1").arg(chosen),
                                   QStringLiteral("copy %1/filters/Smooth.dll 1").arg(chosen),
                               }));
-    QCOMPARE(contentOf(processors.filePath(QStringLiteral("OutlineTracker.dll"))), QByteArray("newest"));
-    QCOMPARE(contentOf(processors.filePath(QStringLiteral("filters/Smooth.dll"))), QByteArray("newest"));
-    QCOMPARE(contentOf(processors.filePath(QStringLiteral("EdgeFinder.dll"))), QByteArray("build copy"));
+    QCOMPARE(FileTree::readFile(processors.filePath(QStringLiteral("OutlineTracker.dll"))), QByteArray("newest"));
+    QCOMPARE(FileTree::readFile(processors.filePath(QStringLiteral("filters/Smooth.dll"))), QByteArray("newest"));
+    QCOMPARE(FileTree::readFile(processors.filePath(QStringLiteral("EdgeFinder.dll"))), QByteArray("build copy"));
     QVERIFY(!processors.exists(QStringLiteral("notes.txt")));
 }
 

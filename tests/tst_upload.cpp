@@ -3,6 +3,7 @@
 #include "support/CollectingLog.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
+#include "support/FileTree.h"
 #include "tools/LogConsole.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ void writeFile(const QString &path, const QByteArray &content = QByteArray("x"))
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A release server whose share resolves to a local folder: "//" in front of
@@ -127,10 +122,10 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
 
     // Installers directly in the share's repository folder, the online
     // repository in a folder of its own below it.
-    QCOMPARE(readFile(world.repository + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")), QByteArray("online"));
-    QCOMPARE(readFile(world.repository + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe")), QByteArray("offline"));
-    QCOMPARE(readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("updates"));
-    QCOMPARE(readFile(world.repository + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z")),
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")), QByteArray("online"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe")), QByteArray("offline"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("updates"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z")),
              QByteArray("payload"));
 }
 
@@ -159,7 +154,7 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
     QCOMPARE(connection.connects.at(0).remoteName, world.remoteRepository);
     QCOMPARE(connection.connects.at(0).userName, QStringLiteral("builder"));
     QCOMPARE(connection.connects.at(0).password, std::optional<QString>(QStringLiteral("s3cret")));
-    QCOMPARE(readFile(world.unmountedRepository() + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")),
+    QCOMPARE(FileTree::readFile(world.unmountedRepository() + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")),
              QByteArray("online"));
     QVERIFY2(!QFileInfo::exists(world.shareRoot), "the connection is closed after the copy");
 }
@@ -207,9 +202,9 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
                             world.copyLine(QStringLiteral("repository/Updates.xml")),
                             QStringLiteral("上传完成"),
                         }));
-    QCOMPARE(readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("second"));
-    QCOMPARE(readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("second updates"));
-    QCOMPARE(readFile(world.repository + QStringLiteral("/repository/old.7z")), QByteArray("old payload"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("second"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("second updates"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/old.7z")), QByteArray("old payload"));
 }
 
 void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()

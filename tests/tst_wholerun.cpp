@@ -1,9 +1,9 @@
 #include "support/FileTimes.h"
+#include "support/FileTree.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -39,23 +39,6 @@ struct WholeRunFixture
     QTemporaryDir folder;
     SampleRelease sample;
 };
-
-// Every file below root, relative to it, in name order.
-QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // The console from the run's first line on; what the window wrote at start
 // is not this run's business.
@@ -157,7 +140,7 @@ void WholeRunTest::bothInstallersRunEveryStageInOrder()
                           staging + QStringLiteral(" | -v -c config/config.xml -p packages "
                                                    "output/offline_installer_V1.5.2.3.4")}));
 
-    QCOMPARE(filesBelow(payload), (QStringList{
+    QCOMPARE(FileTree::filesBelow(payload), (QStringList{
                                       QStringLiteral("Alpha.dll"),
                                       QStringLiteral("Gamma.dll"),
                                       QStringLiteral("PhotoScrubber.exe"),
@@ -174,10 +157,10 @@ void WholeRunTest::bothInstallersRunEveryStageInOrder()
                                       QStringLiteral("readme.txt"),
                                       QStringLiteral("translations/starlingcraft_zh.qm"),
                                   }));
-    QCOMPARE(contentOf(payload + QStringLiteral("/Plugins/Processors/OutlineTracker.dll")),
+    QCOMPARE(FileTree::readFile(payload + QStringLiteral("/Plugins/Processors/OutlineTracker.dll")),
              QByteArray("share build 2"));
-    QCOMPARE(filesBelow(fixture.runtime()), prunedRuntime);
-    QCOMPARE(filesBelow(fixture.staging(QStringLiteral("output"))),
+    QCOMPARE(FileTree::filesBelow(fixture.runtime()), prunedRuntime);
+    QCOMPARE(FileTree::filesBelow(fixture.staging(QStringLiteral("output"))),
              (QStringList{QStringLiteral("offline_installer_V1.5.2.3.4"), QStringLiteral("online_installer_V1.5.2.3.4"),
                           QStringLiteral("repository/Updates.xml")}));
 }
@@ -230,9 +213,9 @@ void WholeRunTest::installerChoicesGateTheInstallerTools()
     QCOMPARE(fixture.sample.tools().calls(QStringLiteral("windeployqt.exe")).size(), 1);
     QCOMPARE(fixture.sample.tools().calls(QStringLiteral("robocopy")).size(), 1);
 
-    QCOMPARE(filesBelow(fixture.runtime()), prunedRuntime);
+    QCOMPARE(FileTree::filesBelow(fixture.runtime()), prunedRuntime);
     QVERIFY(QFileInfo(fixture.staging(QStringLiteral("output"))).isDir());
-    QCOMPARE(filesBelow(fixture.staging(QStringLiteral("output"))), output);
+    QCOMPARE(FileTree::filesBelow(fixture.staging(QStringLiteral("output"))), output);
 }
 
 void WholeRunTest::relativeStagingFolderKeepsTheRuntimeInItsTree()
@@ -248,7 +231,7 @@ void WholeRunTest::relativeStagingFolderKeepsTheRuntimeInItsTree()
     const QVector<StandInCall> copies = fixture.sample.tools().calls(QStringLiteral("robocopy"));
     QCOMPARE(copies.size(), 1);
     QCOMPARE(copies.first().arguments.value(1), fixture.runtime());
-    QCOMPARE(filesBelow(fixture.runtime()), prunedRuntime);
+    QCOMPARE(FileTree::filesBelow(fixture.runtime()), prunedRuntime);
     QVERIFY(!QFileInfo::exists(fixture.payload() + QStringLiteral("/staging")));
 }
 

@@ -17,4 +17,8 @@ QByteArray readFile(const QString &path);
 // gives an empty list.
 QStringList entries(const QString &root);
 
+// Every file under root, hidden ones included, as relative paths in sorted
+// order; folders themselves are not listed.
+QStringList filesBelow(const QString &root);
+
 } // namespace FileTree
