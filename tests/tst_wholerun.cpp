@@ -4,7 +4,6 @@
 #include "support/SampleWindow.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
