@@ -35,6 +35,20 @@ void processPendingEvents()
     QCoreApplication::processEvents();
 }
 
+// The file pickers: an open-file dialog without parent, then one line either
+// way; only a chosen file changes the field.
+void pickFileInto(QLineEdit *field, const QString &startFolder, const QString &filter, const QString &chosenLine,
+                  const QString &cancelledLine, LogSink &log)
+{
+    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open File"), startFolder, filter);
+    if (file.isEmpty()) {
+        log.appendLine(cancelledLine);
+        return;
+    }
+    log.appendLine(chosenLine.arg(file));
+    field->setText(file);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -188,28 +202,16 @@ void MainWindow::on_pb_upload_clicked()
 
 void MainWindow::on_pb2_clicked()
 {
-    const QString start = productPickerStartFolder(QCoreApplication::applicationDirPath());
-    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open File"), start,
-                                                      QStringLiteral("Starlingcraft (Starlingcraft.exe)"));
-    if (file.isEmpty()) {
-        console().appendLine(QStringLiteral("取消选择Starlingcraft.exe"));
-        return;
-    }
-    console().appendLine(QStringLiteral("选择Starlingcraft.exe为%1").arg(file));
-    ui->le2->setText(file);
+    pickFileInto(ui->le2, productPickerStartFolder(QCoreApplication::applicationDirPath()),
+                 QStringLiteral("Starlingcraft (Starlingcraft.exe)"), QStringLiteral("选择Starlingcraft.exe为%1"),
+                 QStringLiteral("取消选择Starlingcraft.exe"), console());
 }
 
 void MainWindow::on_pb3_clicked()
 {
-    const QString start = projectPickerStartFolder(QCoreApplication::applicationDirPath());
-    const QString file = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Open File"), start,
-                                                      QStringLiteral("KORPA (KORPA.pro)"));
-    if (file.isEmpty()) {
-        console().appendLine(QStringLiteral("取消选择KORPA.pro"));
-        return;
-    }
-    console().appendLine(QStringLiteral("选择KORPA.pro为%1").arg(file));
-    ui->le3->setText(file);
+    pickFileInto(ui->le3, projectPickerStartFolder(QCoreApplication::applicationDirPath()),
+                 QStringLiteral("KORPA (KORPA.pro)"), QStringLiteral("选择KORPA.pro为%1"),
+                 QStringLiteral("取消选择KORPA.pro"), console());
 }
 
 void MainWindow::deleteDebugFiles(QString folderPath)
