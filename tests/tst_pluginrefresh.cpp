@@ -30,14 +30,6 @@ PluginFolderCandidate folder(const char *name, const QDateTime &created, const Q
     return {QLatin1String(name), true, created, modified};
 }
 
-void writeFile(const QString &path, const QByteArray &content = QByteArray("x"))
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
 // A staging folder with its payload folder, and a local folder standing in
 // for the plug-in share.
 class RefreshFixture
@@ -160,18 +152,18 @@ void PluginRefreshTest::unlistableShareIsReportedAndTheRunGoesOn()
 {
     QFETCH(QString, situation);
     RefreshFixture fixture;
-    writeFile(QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll")), "build copy");
+    FileTree::writeFileAt(QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll")), "build copy");
 
     QString shareFolder = fixture.share();
     const QString previousFolder = QDir::currentPath();
     if (situation == QLatin1String("missing")) {
         shareFolder += QStringLiteral("/gone");
     } else if (situation == QLatin1String("files only")) {
-        writeFile(QDir(shareFolder).filePath(QStringLiteral("OutlineTracker.dll")), "share copy");
+        FileTree::writeFileAt(QDir(shareFolder).filePath(QStringLiteral("OutlineTracker.dll")), "share copy");
     } else if (situation == QLatin1String("hidden only")) {
-        writeFile(QDir(shareFolder).filePath(QStringLiteral(".build-1/OutlineTracker.dll")), "share copy");
+        FileTree::writeFileAt(QDir(shareFolder).filePath(QStringLiteral(".build-1/OutlineTracker.dll")), "share copy");
     } else {
-        writeFile(QDir(shareFolder).filePath(QStringLiteral("build-1/OutlineTracker.dll")), "share copy");
+        FileTree::writeFileAt(QDir(shareFolder).filePath(QStringLiteral("build-1/OutlineTracker.dll")), "share copy");
         QDir::setCurrent(shareFolder);
         shareFolder.clear();
     }
@@ -189,16 +181,16 @@ void PluginRefreshTest::newestBuildReplacesLibrariesAndBuildFilesStay()
 {
     RefreshFixture fixture;
     const QDir processors(fixture.processors());
-    writeFile(processors.filePath(QStringLiteral("OutlineTracker.dll")), "build copy");
-    writeFile(processors.filePath(QStringLiteral("EdgeFinder.dll")), "build copy");
+    FileTree::writeFileAt(processors.filePath(QStringLiteral("OutlineTracker.dll")), "build copy");
+    FileTree::writeFileAt(processors.filePath(QStringLiteral("EdgeFinder.dll")), "build copy");
 
     // The newest build comes first by name, so neither the first nor the
     // last name wins by position alone.
     const QDir share(fixture.share());
-    writeFile(share.filePath(QStringLiteral("alpha/OutlineTracker.dll")), "newest");
-    writeFile(share.filePath(QStringLiteral("alpha/filters/Smooth.dll")), "newest");
-    writeFile(share.filePath(QStringLiteral("alpha/notes.txt")));
-    writeFile(share.filePath(QStringLiteral("beta/OutlineTracker.dll")), "older");
+    FileTree::writeFileAt(share.filePath(QStringLiteral("alpha/OutlineTracker.dll")), "newest");
+    FileTree::writeFileAt(share.filePath(QStringLiteral("alpha/filters/Smooth.dll")), "newest");
+    FileTree::writeFileAt(share.filePath(QStringLiteral("alpha/notes.txt")));
+    FileTree::writeFileAt(share.filePath(QStringLiteral("beta/OutlineTracker.dll")), "older");
     shiftLastModified(share.filePath(QStringLiteral("alpha")), 3600);
 
     QCOMPARE(fixture.refresh(), StageEnd::GoOn);
@@ -234,10 +226,10 @@ void PluginRefreshTest::trackerMissingFromTheNewestBuild()
     RefreshFixture fixture;
     const QString tracker = QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll"));
     if (buildHadTracker)
-        writeFile(tracker, "build copy");
+        FileTree::writeFileAt(tracker, "build copy");
     const QDir share(fixture.share());
-    writeFile(share.filePath(QStringLiteral("build-1/OutlineTracker.dll")), "older");
-    writeFile(share.filePath(QStringLiteral("build-2/EdgeFinder.dll")), "newest");
+    FileTree::writeFileAt(share.filePath(QStringLiteral("build-1/OutlineTracker.dll")), "older");
+    FileTree::writeFileAt(share.filePath(QStringLiteral("build-2/EdgeFinder.dll")), "newest");
     shiftLastModified(share.filePath(QStringLiteral("build-1")), -3600);
 
     QCOMPARE(fixture.refresh(), end);

@@ -20,14 +20,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content = QByteArray("x"))
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
-
 // A release server whose share resolves to a local folder: "//" in front of
 // an absolute Linux path is still that path.
 struct ShareWorld
@@ -97,10 +89,10 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
 {
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
-    writeFile(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
-    writeFile(world.output + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe"), "offline");
-    writeFile(world.output + QStringLiteral("/repository/Updates.xml"), "updates");
-    writeFile(world.output + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z"), "payload");
+    FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
+    FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe"), "offline");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z"), "payload");
 
     CollectingLog log;
     FakeShareConnection connection(true, &log);
@@ -132,7 +124,7 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
 void UploadTest::unreachableShareIsUploadedInsideAConnection()
 {
     ShareWorld world;
-    writeFile(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
+    FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
 
     CollectingLog log;
     FakeShareConnection connection(true, &log);
@@ -162,7 +154,7 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
 void UploadTest::refusedConnectionLogsOneLineAndCopiesNothing()
 {
     ShareWorld world;
-    writeFile(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"));
 
     CollectingLog log;
     FakeShareConnection connection(false);
@@ -181,9 +173,9 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
 {
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
-    writeFile(world.output + QStringLiteral("/setup.exe"), "first build");
-    writeFile(world.output + QStringLiteral("/repository/Updates.xml"), "first updates");
-    writeFile(world.output + QStringLiteral("/repository/old.7z"), "old payload");
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "first build");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "first updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/old.7z"), "old payload");
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     {
@@ -191,8 +183,8 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
         QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
     }
 
-    writeFile(world.output + QStringLiteral("/setup.exe"), "second");
-    writeFile(world.output + QStringLiteral("/repository/Updates.xml"), "second updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "second");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "second updates");
     QVERIFY(QFile::remove(world.output + QStringLiteral("/repository/old.7z")));
     CollectingLog log;
     QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
@@ -211,10 +203,10 @@ void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()
 {
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
-    writeFile(world.output + QStringLiteral("/setup.exe"));
-    writeFile(world.output + QStringLiteral("/LICENSE"));
-    writeFile(world.output + QStringLiteral("/.upload-notes.txt"));
-    writeFile(world.output + QStringLiteral("/.cache/index.json"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/LICENSE"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/.upload-notes.txt"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/.cache/index.json"));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -291,9 +283,9 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     QFETCH(QStringList, expectedLines);
 
     ShareWorld world;
-    writeFile(world.output + QStringLiteral("/setup.exe"));
-    writeFile(world.output + QStringLiteral("/notes.txt"));
-    writeFile(world.output + QStringLiteral("/repository/Updates.xml"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/notes.txt"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
     CollectingLog log;
     FakeShareConnection connection(true, &log);
     QString shareFolder = world.shareRoot;
@@ -305,7 +297,7 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     if (!folderOnShare.isEmpty())
         QVERIFY(QDir().mkpath(shareFolder + QLatin1Char('/') + folderOnShare));
     if (!fileOnShare.isEmpty())
-        writeFile(shareFolder + QLatin1Char('/') + fileOnShare);
+        FileTree::writeFileAt(shareFolder + QLatin1Char('/') + fileOnShare);
 
     FakeCredentialStore credentials;
     const UploadOutcome outcome = uploadRelease(world.staging, world.share(), connection, credentials, log);
@@ -321,7 +313,7 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
 void UploadTest::unsetServerNamesItsSettingAndTouchesNothing()
 {
     ShareWorld world;
-    writeFile(world.output + QStringLiteral("/setup.exe"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -380,9 +372,9 @@ void UploadTest::windowUploadsTheStagingFolderShownAtTheClick()
 {
     ShareWorld share;
     QDir().mkpath(share.shareRoot);
-    writeFile(share.output + QStringLiteral("/from-saved-folder.exe"));
+    FileTree::writeFileAt(share.output + QStringLiteral("/from-saved-folder.exe"));
     const QString picked = share.root.path() + QStringLiteral("/picked");
-    writeFile(picked + QStringLiteral("/output/from-picked-folder.exe"));
+    FileTree::writeFileAt(picked + QStringLiteral("/output/from-picked-folder.exe"));
 
     WindowWorld world(share);
     auto *upload = world.find<QPushButton>("pb_upload");
@@ -400,7 +392,7 @@ void UploadTest::windowDisablesBothButtonsWhileUploading()
 {
     ShareWorld share;
     QDir().mkpath(share.shareRoot);
-    writeFile(share.output + QStringLiteral("/setup.exe"));
+    FileTree::writeFileAt(share.output + QStringLiteral("/setup.exe"));
 
     WindowWorld world(share);
     auto *package = world.find<QPushButton>("pb_package");

@@ -10,7 +10,11 @@ namespace FileTree {
 
 void writeFile(const QString &root, const QString &relativePath, const QByteArray &content)
 {
-    const QString path = root + QLatin1Char('/') + relativePath;
+    writeFileAt(root + QLatin1Char('/') + relativePath, content);
+}
+
+void writeFileAt(const QString &path, const QByteArray &content)
+{
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));

@@ -10,6 +10,9 @@ namespace FileTree {
 // Writes a file at root/relativePath, making the folders on the way.
 void writeFile(const QString &root, const QString &relativePath, const QByteArray &content = "x");
 
+// Writes a file at a full path, making the folders on the way.
+void writeFileAt(const QString &path, const QByteArray &content = "x");
+
 QByteArray readFile(const QString &path);
 
 // Every entry under root, hidden ones included, as relative paths in sorted
