@@ -14,17 +14,21 @@
 #include "publish/KeychainCredentialStore.h"
 #include "publish/ReleaseUpload.h"
 #include "publish/ShareConnection.h"
+#include "tools/Cancellation.h"
 #include "tools/GitVersion.h"
 #include "tools/LogConsole.h"
 #include "tools/ToolOutput.h"
 #include "tools/ToolRunner.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
 
@@ -145,7 +149,42 @@ void MainWindow::on_pb1_clicked()
     ui->le1->setText(folder);
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_work.busy()) {
+        event->accept();
+        return;
+    }
+    // Closing now would end every later wait of the run at once and leave
+    // the tree half built, so the window stays until the work has unwound.
+    event->ignore();
+    if (m_work.cancelRequested())
+        return;
+    const auto answer = QMessageBox::question(this, windowTitle(), m_work.exitQuestion(),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    m_closeWhenIdle = true;
+    m_work.cancel();
+}
+
+void MainWindow::closeIfAsked()
+{
+    if (m_closeWhenIdle)
+        close();
+}
+
 void MainWindow::on_pb_package_clicked()
+{
+    {
+        Cancellation cancellation;
+        const RunningWork::Scope busy(m_work, RunningWork::Kind::Packaging, cancellation);
+        runPackagingFromForm(cancellation);
+    }
+    closeIfAsked();
+}
+
+void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
 {
     const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
     if (!checkToolPaths())
@@ -154,7 +193,7 @@ void MainWindow::on_pb_package_clicked()
 
     const PackagingInputs inputs{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
                                  ui->le3->text()};
-    ToolRunner tools(*process, console());
+    ToolRunner tools(*process, console(), &cancellation);
     const PackagingWorld world{
         console(),
         tools,
@@ -165,6 +204,8 @@ void MainWindow::on_pb_package_clicked()
         QDate::currentDate(),
         pluginShareFolder(loadSiteSettings(settingsFilePath()).pluginServer),
         ToolLimits(),
+        {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath()},
+        &cancellation,
     };
     const PackagingResult result = runPackaging(inputs, world);
 
@@ -181,7 +222,7 @@ void MainWindow::on_pb_package_clicked()
     case FocusTarget::None:
         break;
     }
-    ui->pb_upload->setEnabled(result.uploadReady);
+    ui->pb_upload->setEnabled(result.uploadReady());
 }
 
 void MainWindow::on_pb_upload_clicked()

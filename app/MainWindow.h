@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/RunningWork.h"
+
 #include <QMainWindow>
 #include <QProcess>
 #include <QStringList>
 
+class Cancellation;
 class LogConsole;
 class MainWindowForm;
 
@@ -19,6 +22,11 @@ public:
 
     bool checkToolPaths();
     QString getGitVersion(const QString &folderPath);
+
+protected:
+    // While a run or an upload is under way, asks before closing, and then
+    // stops the work and closes once it has unwound.
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void readOutput();
@@ -36,7 +44,11 @@ private slots:
 
 private:
     LogConsole &console() const;
+    void runPackagingFromForm(const Cancellation &cancellation);
+    void closeIfAsked();
 
     MainWindowForm *ui;
     QProcess *process;
+    RunningWork m_work;
+    bool m_closeWhenIdle = false;
 };

@@ -37,6 +37,18 @@ bool isDebugBuildOfPclOrVtk(const QString &fileName)
         && fileName.endsWith(QLatin1String("d.dll"), Qt::CaseInsensitive);
 }
 
+// A runtime copied with its attributes may carry a read-only mark, which
+// Windows honours on removal.
+bool removeLibrary(const QString &path)
+{
+    if (QFile::remove(path))
+        return true;
+    const QFile::Permissions permissions = QFile::permissions(path);
+    if (permissions.testFlag(QFileDevice::WriteOwner) || !QFile::setPermissions(path, permissions | QFileDevice::WriteOwner))
+        return false;
+    return QFile::remove(path);
+}
+
 } // namespace
 
 bool isPrunedLibrary(const QString &fileName)
@@ -50,17 +62,23 @@ bool isPrunedLibrary(const QString &fileName)
     return false;
 }
 
-void pruneDebugLibraries(const QString &folderPath, LogSink &log)
+QStringList pruneDebugLibraries(const QString &folderPath, LogSink &log)
 {
+    QStringList notRemoved;
     const QDir folder(folderPath);
     if (!QFileInfo(folderPath).isDir())
-        return;
+        return notRemoved;
 
     const QStringList files = folder.entryList(QDir::Files);
     for (const QString &name : files) {
         if (!isPrunedLibrary(name))
             continue;
-        QFile::remove(folder.absoluteFilePath(name));
-        log.appendLine(QStringLiteral("remove ") + name);
+        if (removeLibrary(folder.absoluteFilePath(name))) {
+            log.appendLine(QStringLiteral("remove ") + name);
+        } else {
+            log.appendLine(QStringLiteral("remove %1 failed").arg(name));
+            notRemoved.append(name);
+        }
     }
+    return notRemoved;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class LogSink;
 class QString;
 
@@ -9,5 +11,8 @@ class QString;
 bool isPrunedLibrary(const QString &fileName);
 
 // Removes the pruned libraries directly inside folderPath (hidden files and
-// sub-folders untouched), in name order, with a "remove <name>" line each.
-void pruneDebugLibraries(const QString &folderPath, LogSink &log);
+// sub-folders untouched), in name order, with a line each: "remove <name>"
+// once the file is gone, "remove <name> failed" when it is still there.
+// A read-only mark does not keep a library: the folder is the run's own.
+// Returns the names that could not be removed.
+QStringList pruneDebugLibraries(const QString &folderPath, LogSink &log);

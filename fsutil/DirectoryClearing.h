@@ -2,8 +2,18 @@
 
 class QString;
 
-// Removes everything inside dirPath, hidden and system entries included, and
-// keeps the folder itself. A link to a folder is removed as a link; what lies
-// behind it is never touched. An entry that cannot be removed stays, and so
-// do the folders above it. A missing folder is not created.
-void emptyDirectory(const QString &dirPath);
+// What emptying a folder left behind.
+struct ClearingReport
+{
+    int entriesLeft = 0;  // files, links and folders inside that are still there
+
+    bool complete() const { return entriesLeft == 0; }
+};
+
+// Removes everything inside dirPath, hidden, system and read-only entries
+// included (the read-only mark of an entry inside is cleared first), and
+// keeps the folder itself. A link to a folder is removed as a link; what
+// lies behind it is never touched. An entry that cannot be removed stays,
+// and so do the folders above it; each of them counts as left. A missing
+// folder is not created and counts as emptied.
+ClearingReport emptyDirectory(const QString &dirPath);

@@ -13,38 +13,65 @@ bool isLink(const QFileInfo &entry)
     return entry.isSymLink() || entry.isJunction();
 }
 
-void removeLink(const QString &path)
+// Windows refuses to remove an entry marked read-only. The staging tree is
+// the tool's own, so the mark goes and the removal is tried once more.
+template<typename Removal>
+bool removeEvenIfReadOnly(const QString &path, Removal remove)
 {
-    // A link to a folder is a file on Unix and a directory entry on Windows.
-    if (!QFile::remove(path))
-        QDir().rmdir(path);
+    if (remove(path))
+        return true;
+    const QFile::Permissions permissions = QFile::permissions(path);
+    if (permissions.testFlag(QFileDevice::WriteOwner))
+        return false;
+    return QFile::setPermissions(path, permissions | QFileDevice::WriteOwner) && remove(path);
 }
 
-void removeContents(const QString &dirPath)
+bool removeFile(const QString &path)
 {
+    return QFile::remove(path);
+}
+
+bool removeFolder(const QString &path)
+{
+    return QDir().rmdir(path);
+}
+
+bool removeLink(const QString &path)
+{
+    // A link to a folder is a file on Unix and a directory entry on Windows.
+    return QFile::remove(path) || QDir().rmdir(path);
+}
+
+int removeContents(const QString &dirPath)
+{
+    int left = 0;
     // Removal order changes nothing, so the listing is not sorted: sorting
     // names without case is most of the cost above the system calls.
     const QFileInfoList entries = QDir(dirPath).entryInfoList(
         QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
         const QString path = entry.absoluteFilePath();
+        bool removed = false;
         if (isLink(entry)) {
-            removeLink(path);
+            removed = removeLink(path);
         } else if (entry.isDir()) {
-            removeContents(path);
+            left += removeContents(path);
             // Fails, and keeps the folder, when something inside refused to go.
-            QDir().rmdir(path);
+            removed = removeEvenIfReadOnly(path, removeFolder);
         } else {
-            QFile::remove(path);
+            removed = removeEvenIfReadOnly(path, removeFile);
         }
+        if (!removed)
+            ++left;
     }
+    return left;
 }
 
 } // namespace
 
-void emptyDirectory(const QString &dirPath)
+ClearingReport emptyDirectory(const QString &dirPath)
 {
     if (!QFileInfo(dirPath).isDir())
-        return;
-    removeContents(dirPath);
+        return {};
+    return {removeContents(dirPath)};
 }

@@ -49,32 +49,57 @@ std::vector<Entry> listEntries(int folder)
     return entries;
 }
 
-void removeContents(int folder)
+// A folder that is read-only for its owner can neither be listed nor have
+// entries removed. The staging tree is the tool's own, so the mark goes;
+// the entry was just seen as a real folder, so the change follows no link.
+void makeFolderWritable(int parent, const char *name)
 {
+    struct stat status;
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode))
+        return;
+    const mode_t needed = S_IRUSR | S_IWUSR | S_IXUSR;
+    if ((status.st_mode & needed) != needed)
+        ::fchmodat(parent, name, (status.st_mode & 07777) | needed, 0);
+}
+
+int removeContents(int folder)
+{
+    int left = 0;
     for (const Entry &entry : listEntries(folder)) {
+        const char *const name = entry.name.c_str();
         if (!entry.isFolder) {
-            ::unlinkat(folder, entry.name.c_str(), 0);
+            if (::unlinkat(folder, name, 0) != 0)
+                ++left;
             continue;
         }
-        const int child = ::openat(folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        makeFolderWritable(folder, name);
+        const int child = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child >= 0) {
-            removeContents(child);
+            left += removeContents(child);
             ::close(child);
         }
         // Fails, and keeps the folder, when something inside refused to go.
-        ::unlinkat(folder, entry.name.c_str(), AT_REMOVEDIR);
+        if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
+            ++left;
     }
+    return left;
 }
 
 } // namespace
 
 // The calls rm -rf makes, relative to each folder: links (to folders too)
 // are unlinked, never followed.
-void emptyDirectory(const QString &dirPath)
+ClearingReport emptyDirectory(const QString &dirPath)
 {
-    const int folder = ::open(QFile::encodeName(dirPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    removeContents(folder);
+    const QByteArray path = QFile::encodeName(dirPath);
+    const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        // A folder that is there but cannot be opened keeps whatever it holds.
+        struct stat status;
+        const bool isFolder = ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+        return {isFolder ? 1 : 0};
+    }
+    const int left = removeContents(folder);
     ::close(folder);
+    return {left};
 }

@@ -33,14 +33,19 @@ class TreeCopy
 {
 public:
     TreeCopy(const QStringList &patterns, bool overwrite, LogSink &log,
-             const std::function<void()> &atEachFolder)
-        : m_patterns(patterns), m_overwrite(overwrite), m_log(log), m_atEachFolder(atEachFolder)
+             const std::function<void()> &atEachFolder, const std::function<bool()> &stopRequested)
+        : m_patterns(patterns)
+        , m_overwrite(overwrite)
+        , m_log(log)
+        , m_atEachFolder(atEachFolder)
+        , m_stopRequested(stopRequested)
     {
     }
 
     CopyReport copyTop(const QString &sourceDir, const QString &targetDir)
     {
-        announceFolder();
+        if (!announceFolder())
+            return m_report;
         const QFileInfo source(sourceDir);
         if (!source.isDir())
             return m_report;
@@ -50,26 +55,39 @@ public:
         m_report.targetReady = true;
 
         m_targetRoot = realLocation(QFileInfo(targetDir));
+        m_sourceRoot = source.absoluteFilePath();
         copyContents(sourceDir, targetDir, realLocation(source));
         return m_report;
     }
 
 private:
-    void announceFolder()
+    // Lets the caller run its events; false when the copy is to end here.
+    bool announceFolder()
     {
         if (m_atEachFolder)
             m_atEachFolder();
+        if (m_stopRequested && m_stopRequested())
+            m_report.stopped = true;
+        return !m_report.stopped;
+    }
+
+    // Where a path lies below the source folder, for the report.
+    QString belowSource(const QString &path) const
+    {
+        return QDir(m_sourceRoot).relativeFilePath(path);
     }
 
     void copySubFolder(const QString &sourceDir, const QString &targetDir, const QString &sourceLocation)
     {
-        announceFolder();
+        if (!announceFolder())
+            return;
         // The folder was listed a moment ago, but the events just processed
         // may have run anything, including something that removed it.
         if (!QFileInfo(sourceDir).isDir())
             return;
         if (!QDir().mkpath(targetDir)) {
             ++m_report.foldersSkipped;
+            m_report.failures.append(belowSource(sourceDir) + QLatin1Char('/'));
             return;
         }
         copyContents(sourceDir, targetDir, sourceLocation);
@@ -103,6 +121,8 @@ private:
             if (leadsBackUp(location) || QString::compare(location, m_targetRoot, filePathCase) == 0)
                 continue;
             copySubFolder(source.absoluteFilePath(name), target.absoluteFilePath(name), location);
+            if (m_report.stopped)
+                break;
         }
         m_foldersOnTheWayDown.removeLast();
     }
@@ -122,8 +142,17 @@ private:
         // is nothing to remove the call simply fails.
         if (m_overwrite)
             QFile::remove(targetPath);
-        const bool copied = copyFileNoReplace(sourcePath, targetPath);
-        copied ? ++m_report.filesCopied : ++m_report.filesFailed;
+        const FileCopyResult result = copyFileNoReplace(sourcePath, targetPath);
+        const bool copied = result == FileCopyResult::Copied;
+        if (copied) {
+            ++m_report.filesCopied;
+        } else {
+            ++m_report.filesFailed;
+            // Without overwrite an existing target is kept on purpose; with
+            // it, a target still there is one that could not be replaced.
+            if (result == FileCopyResult::Failed || m_overwrite)
+                m_report.failures.append(belowSource(sourcePath));
+        }
         m_log.appendLine(QStringLiteral("copy %1 %2").arg(sourcePath, QString::number(copied ? 1 : 0)));
     }
 
@@ -131,7 +160,9 @@ private:
     const bool m_overwrite;
     LogSink &m_log;
     const std::function<void()> &m_atEachFolder;
+    const std::function<bool()> &m_stopRequested;
     CopyReport m_report;
+    QString m_sourceRoot;
     QString m_targetRoot;
     // Real locations of the folders being copied, from the top down to the
     // current one: a link back to one of them would copy without end.
@@ -142,7 +173,8 @@ private:
 
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,
-                             const std::function<void()> &atEachFolder)
+                             const std::function<void()> &atEachFolder,
+                             const std::function<bool()> &stopRequested)
 {
-    return TreeCopy(patterns, overwrite, log, atEachFolder).copyTop(sourceDir, targetDir);
+    return TreeCopy(patterns, overwrite, log, atEachFolder, stopRequested).copyTop(sourceDir, targetDir);
 }

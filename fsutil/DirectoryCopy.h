@@ -11,9 +11,15 @@ struct CopyReport
 {
     bool sourceFound = false;  // the source was an existing folder
     bool targetReady = false;  // the top target folder existed or was made
+    bool stopped = false;      // stopRequested answered yes before the copy was through
     int filesCopied = 0;
-    int filesFailed = 0;
+    int filesFailed = 0;       // every copy line that ends in 0
     int foldersSkipped = 0;    // sub-folders whose target could not be made
+    // Paths below the source of what did not arrive for another reason than
+    // a target file left in place on purpose (overwrite off): files whose
+    // copy failed, and sub-folders that could not be made (with a trailing
+    // "/"), in the order met.
+    QStringList failures;
 };
 
 // Copies every file of sourceDir and its non-hidden sub-folders whose name
@@ -23,10 +29,12 @@ struct CopyReport
 // Every visited folder is made in the target, also when it receives no file.
 // With overwrite an existing target file is removed first; without it the
 // copy of that file fails. atEachFolder runs first for every folder visited,
-// also for a missing source.
+// also for a missing source; when stopRequested then answers yes, the copy
+// ends there without another file.
 //
 // Links to folders are followed, except one that leads back to a folder being
 // copied, and a target lying inside the source is not copied into itself.
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,
-                             const std::function<void()> &atEachFolder = {});
+                             const std::function<void()> &atEachFolder = {},
+                             const std::function<bool()> &stopRequested = {});

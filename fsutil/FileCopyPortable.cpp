@@ -15,11 +15,14 @@ std::filesystem::path toFileSystemPath(const QString &path)
 
 } // namespace
 
-bool copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
+FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
 {
     // copy_file itself refuses a source that is not a regular file and a
-    // target that exists, so no look-up beforehand is needed.
+    // target that exists, and looks at the source first, so no look-up
+    // beforehand is needed to tell the two apart.
     std::error_code error;
-    return std::filesystem::copy_file(toFileSystemPath(sourcePath), toFileSystemPath(targetPath),
-                                      std::filesystem::copy_options::none, error);
+    if (std::filesystem::copy_file(toFileSystemPath(sourcePath), toFileSystemPath(targetPath),
+                                   std::filesystem::copy_options::none, error))
+        return FileCopyResult::Copied;
+    return error == std::errc::file_exists ? FileCopyResult::TargetExists : FileCopyResult::Failed;
 }

@@ -82,27 +82,29 @@ bool copyContent(int source, int target, off_t size)
 // The same outcome as QFile::copy (never replaces, keeps the permissions) in
 // the few calls cp makes: one open and stat of the source, an exclusive
 // create of the target, the copy, the permissions.
-bool copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
+FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
 {
     const QByteArray sourceName = QFile::encodeName(sourcePath);
     const QByteArray targetName = QFile::encodeName(targetPath);
 
     const Descriptor source(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen())
-        return false;
+        return FileCopyResult::Failed;
     struct stat status;
     if (::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
+        return FileCopyResult::Failed;
 
     const mode_t permissions = status.st_mode & 07777;
     const Descriptor target(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions));
     if (!target.isOpen())
-        return false;
+        return errno == EEXIST ? FileCopyResult::TargetExists : FileCopyResult::Failed;
 
     // The mask of the process may have narrowed the permissions at creation.
     const bool copied = copyContent(source.get(), target.get(), status.st_size)
         && ::fchmod(target.get(), permissions) == 0;
-    if (!copied)
+    if (!copied) {
         ::unlink(targetName.constData());
-    return copied;
+        return FileCopyResult::Failed;
+    }
+    return FileCopyResult::Copied;
 }

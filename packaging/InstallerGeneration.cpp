@@ -37,7 +37,10 @@ StageEnd generateInstallers(PackagingContext &context)
                  context.payloadFolder, limits.runtimeCopyMs},
                 robocopyHighestSuccessCode);
 
-    pruneDebugLibraries(runtimeTarget, context.log());
+    if (context.cancelled())
+        return StageEnd::EndRun;
+    for (const QString &name : pruneDebugLibraries(runtimeTarget, context.log()))
+        context.failedSteps.append(QStringLiteral("remove ") + name);
     QDir().mkpath(joinPath(staging, QStringLiteral("output")));
 
     const QString binarycreator = joinPath(qtifw, QStringLiteral("binarycreator.exe"));

@@ -1,9 +1,16 @@
 #include "packaging/PackagingContext.h"
 
+#include "fsutil/DirectoryCopy.h"
+#include "tools/Cancellation.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
+
+// Beyond this many failed files of one copy, the final line gives the count:
+// the log above it names every one of them.
+constexpr int namedCopyFailures = 10;
 
 QString absoluteFolderOf(const QString &filePath)
 {
@@ -37,4 +44,30 @@ void PackagingContext::processEvents() const
 {
     if (world.processEvents)
         world.processEvents();
+}
+
+bool PackagingContext::cancelled() const
+{
+    return world.cancellation && world.cancellation->isRequested();
+}
+
+void PackagingContext::copyTree(const QString &source, const QString &target, const QStringList &patterns,
+                                bool overwrite)
+{
+    if (cancelled())
+        return;
+    const CopyReport report = copyDirectoryTree(source, target, patterns, overwrite, log(), world.processEvents,
+                                                [this] { return cancelled(); });
+    if (report.sourceFound && !report.targetReady)
+        failedSteps.append(QStringLiteral("copy ") + QFileInfo(source).fileName());
+    recordCopyFailures(report);
+}
+
+void PackagingContext::recordCopyFailures(const CopyReport &report)
+{
+    const QStringList &failures = report.failures;
+    for (int i = 0; i < failures.size() && i < namedCopyFailures; ++i)
+        failedSteps.append(QStringLiteral("copy ") + failures.at(i));
+    if (failures.size() > namedCopyFailures)
+        failedSteps.append(QStringLiteral("共%1个文件复制失败").arg(failures.size()));
 }

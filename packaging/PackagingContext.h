@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+struct CopyReport;
+
 // What the stages of one run share. Paths are derived once, at the start,
 // so that fields changed during the run affect only the next one.
 struct PackagingContext
@@ -19,11 +21,23 @@ struct PackagingContext
     const QString metaFolder;     // packages/Starlingcraft/meta
 
     QString versionString;
-    QStringList failedSteps;      // names of tools that did not succeed
+    QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
 
     LogSink &log() const { return world.log; }
     void processEvents() const;
+
+    // The operator has stopped the run: no further step may start.
+    bool cancelled() const;
+
+    // A tree copy of the run, with the events of each folder processed and a
+    // stop at the next folder once the run is cancelled; every file or
+    // folder that did not arrive becomes a failed step.
+    void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite);
+
+    // Names the failures of one tree copy as failed steps, "copy <path below
+    // the source>", the first ten of them and then how many there were.
+    void recordCopyFailures(const CopyReport &report);
 };
 
 // How a stage hands over: the run goes on, or it ends here.

@@ -19,15 +19,22 @@ PackagingResult runPackaging(const PackagingInputs &inputs, const PackagingWorld
 
     PackagingContext context(inputs, world);
     for (const Stage stage : stages) {
-        if (stage(context) == StageEnd::EndRun)
-            return {false, context.focus};
+        const StageEnd end = stage(context);
+        // A stage cut short by the operator says nothing of its own: the
+        // one line is the cancellation.
+        if (context.cancelled()) {
+            world.log.appendLine(QStringLiteral("打包已取消"));
+            return {RunEnding::Cancelled, FocusTarget::None};
+        }
+        if (end == StageEnd::EndRun)
+            return {RunEnding::Stopped, context.focus};
     }
 
     if (!context.failedSteps.isEmpty()) {
         world.log.appendLine(
             QStringLiteral("打包未完成，失败的步骤：%1").arg(context.failedSteps.join(QStringLiteral(", "))));
-        return {false, FocusTarget::None};
+        return {RunEnding::StepsFailed, FocusTarget::None};
     }
     world.log.appendLine(QStringLiteral("打包完成,可上传至服务器"));
-    return {true, FocusTarget::None};
+    return {RunEnding::Completed, FocusTarget::None};
 }

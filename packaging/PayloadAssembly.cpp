@@ -1,6 +1,5 @@
 #include "packaging/PayloadAssembly.h"
 
-#include "fsutil/DirectoryCopy.h"
 #include "fsutil/FileCopy.h"
 #include "packaging/ToolStep.h"
 #include "tools/LogSink.h"
@@ -11,8 +10,13 @@ namespace {
 
 void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
 {
-    const bool copied = copyFileNoReplace(sourcePath, joinPath(context.payloadFolder, fileName));
+    const FileCopyResult result = copyFileNoReplace(sourcePath, joinPath(context.payloadFolder, fileName));
+    const bool copied = result == FileCopyResult::Copied;
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
+    // A file the package template already placed there stays on purpose; a
+    // file of the build that did not arrive leaves the payload incomplete.
+    if (result == FileCopyResult::Failed)
+        context.failedSteps.append(QStringLiteral("copy ") + fileName);
 }
 
 QString folderAbove(const QString &folder, const QString &relativeUp)
@@ -39,6 +43,11 @@ QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString
     };
 }
 
+QString pluginBuildFolder(const QString &productFolder)
+{
+    return joinPath(folderAbove(productFolder, QStringLiteral("..")), QStringLiteral("Plugins"));
+}
+
 StageEnd assemblePayload(PackagingContext &context)
 {
     const PackagingInputs &inputs = context.inputs;
@@ -55,6 +64,8 @@ StageEnd assemblePayload(PackagingContext &context)
     }
 
     context.processEvents();
+    if (context.cancelled())
+        return StageEnd::EndRun;
 
     runToolStep(context, QStringLiteral("windeployqt"),
                 {joinPath(inputs.qtBinFolder, QStringLiteral("windeployqt.exe")),
@@ -62,13 +73,13 @@ StageEnd assemblePayload(PackagingContext &context)
                  context.world.limits.deploymentMs});
 
     const auto copyTree = [&](const QString &source, const QString &target, const QString &pattern) {
-        copyDirectoryTree(source, target, {pattern}, false, context.log(), context.world.processEvents);
+        context.copyTree(source, target, {pattern}, false);
     };
     copyTree(joinPath(context.sourceTree, QStringLiteral("translations")),
              joinPath(context.payloadFolder, QStringLiteral("translations")), QStringLiteral("*.qm"));
     copyTree(joinPath(context.sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
              joinPath(context.payloadFolder, QStringLiteral("SimulatorCameraData")), QStringLiteral("*.*"));
-    copyTree(joinPath(folderAbove(context.productFolder, QStringLiteral("..")), QStringLiteral("Plugins")),
+    copyTree(pluginBuildFolder(context.productFolder),
              joinPath(context.payloadFolder, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
     return StageEnd::GoOn;
 }

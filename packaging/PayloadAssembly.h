@@ -15,6 +15,9 @@ struct PayloadFile
 QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString &sourceTree,
                                      const QString &qtBinFolder);
 
+// The product build's plug-in folder, beside the product's own folder.
+QString pluginBuildFolder(const QString &productFolder);
+
 // Fills the payload folder: the product's single files, the runtime binaries
 // of the source tree, the Qt runtime deployed by windeployqt, translations,
 // simulator camera data and the build's plug-ins. Never ends the run.

@@ -1,6 +1,5 @@
 #include "packaging/PluginRefresh.h"
 
-#include "fsutil/DirectoryCopy.h"
 #include "packaging/PluginFolderChoice.h"
 #include "tools/LogSink.h"
 
@@ -55,9 +54,10 @@ StageEnd refreshPlugins(PackagingContext &context)
 
     const QString processorsFolder = joinPath(context.payloadFolder, QStringLiteral("Plugins/Processors"));
     if (!chosenPath.isEmpty()) {
-        copyDirectoryTree(chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true, context.log(),
-                          context.world.processEvents);
+        context.copyTree(chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true);
     }
+    if (context.cancelled())
+        return StageEnd::EndRun;
 
     if (!QFileInfo::exists(joinPath(processorsFolder, QStringLiteral("OutlineTracker.dll")))) {
         context.log().appendLine(QStringLiteral("轮廓定位更新失败"));

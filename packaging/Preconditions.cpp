@@ -1,5 +1,6 @@
 #include "packaging/Preconditions.h"
 
+#include "packaging/PayloadAssembly.h"
 #include "packaging/StagingGuard.h"
 #include "tools/LogSink.h"
 
@@ -17,7 +18,23 @@ StageEnd checkPreconditions(PackagingContext &context)
     }
     // Emptying the wrong folder loses data, so the folder is judged first.
     const QString &staging = context.inputs.stagingFolder;
-    switch (judgeStagingFolder(staging, context.sourceTree, context.productFolder)) {
+    const HostFolders &host = context.world.host;
+    QStringList productInputs{context.productFolder, pluginBuildFolder(context.productFolder)};
+    for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, context.inputs.qtBinFolder))
+        productInputs.append(file.sourceFolder);
+    const ProtectedFolders protectedFolders{
+        context.sourceTree,
+        // The build that holds the product's release folder, its plug-ins
+        // and the auxiliary programs.
+        joinPath(context.productFolder, QStringLiteral("../..")),
+        productInputs,
+        context.inputs.qtBinFolder,
+        context.inputs.qtifwBinFolder,
+        host.working,
+        host.program,
+        host.home,
+    };
+    switch (judgeStagingFolder(staging, protectedFolders)) {
     case StagingVerdict::Safe:
         return StageEnd::GoOn;
     case StagingVerdict::NotSet:

@@ -1,16 +1,12 @@
 #include "packaging/StagingGuard.h"
 
 #include "fsutil/FilePathCase.h"
+#include "fsutil/ResolvedPath.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QStringList>
 
 namespace {
-
-QString comparablePath(const QString &path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 bool isFileSystemRoot(const QString &cleanPath)
 {
@@ -38,14 +34,27 @@ bool holds(const QString &folder, const QString &path)
 
 } // namespace
 
-StagingVerdict judgeStagingFolder(const QString &stagingFolder, const QString &sourceTree,
-                                  const QString &productFolder)
+StagingVerdict judgeStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders)
 {
     if (stagingFolder.isEmpty())
         return StagingVerdict::NotSet;
-    const QString staging = comparablePath(stagingFolder);
-    if (isFileSystemRoot(staging) || holds(staging, comparablePath(sourceTree))
-        || holds(staging, comparablePath(productFolder)))
+    const auto resolved = [&](const QString &path) { return resolvedPath(path, folders.workingFolder); };
+    const QString staging = resolved(stagingFolder);
+    if (isFileSystemRoot(staging))
+        return StagingVerdict::Unsafe;
+
+    const QStringList protectedFolders = QStringList{folders.sourceTree,     folders.productBuild,
+                                                     folders.qtBinFolder,    folders.qtifwBinFolder,
+                                                     folders.workingFolder,  folders.programFolder,
+                                                     folders.homeFolder}
+        + folders.productInputs;
+    for (const QString &folder : protectedFolders) {
+        if (!folder.isEmpty() && holds(staging, resolved(folder)))
+            return StagingVerdict::Unsafe;
+    }
+    // The installer templates and everything else of the source tree are
+    // the product's, wherever in it the staging folder would sit.
+    if (!folders.sourceTree.isEmpty() && holds(resolved(folders.sourceTree), staging))
         return StagingVerdict::Unsafe;
     return StagingVerdict::Safe;
 }

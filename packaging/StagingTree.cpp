@@ -1,26 +1,57 @@
 #include "packaging/StagingTree.h"
 
 #include "fsutil/DirectoryClearing.h"
-#include "fsutil/DirectoryCopy.h"
 #include "tools/LogSink.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+namespace {
+
+// A template checked out read-only (a locked file in version control) must
+// still take the version stamp, and the next run must be able to empty it.
+void makeFilesWritable(const QString &folder)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (files.fileInfo().isSymLink())
+            continue;
+        const QFile::Permissions permissions = QFile::permissions(path);
+        if (!permissions.testFlag(QFileDevice::WriteOwner))
+            QFile::setPermissions(path, permissions | QFileDevice::WriteOwner);
+    }
+}
+
+} // namespace
 
 StageEnd prepareStagingTree(PackagingContext &context)
 {
     const QString &staging = context.inputs.stagingFolder;
-    emptyDirectory(staging);
+    const ClearingReport emptied = emptyDirectory(staging);
+    if (!emptied.complete()) {
+        // What is left could be an earlier build that the copies below would
+        // not replace, and it would then be published as this one.
+        context.log().appendLine(
+            QStringLiteral("清空%1失败：%2 个文件或文件夹未能删除").arg(staging, QString::number(emptied.entriesLeft)));
+        return StageEnd::EndRun;
+    }
     context.log().appendLine(QStringLiteral("清空%1完成").arg(staging));
     context.processEvents();
 
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
-    copyDirectoryTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/config")),
-                      joinPath(staging, QStringLiteral("config")), everyFileWithADot, false,
-                      context.log(), context.world.processEvents);
-    copyDirectoryTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/packages")),
-                      joinPath(staging, QStringLiteral("packages")), everyFileWithADot, false,
-                      context.log(), context.world.processEvents);
+    const QString stagedConfig = joinPath(staging, QStringLiteral("config"));
+    const QString stagedPackages = joinPath(staging, QStringLiteral("packages"));
+    context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/config")), stagedConfig,
+                     everyFileWithADot, false);
+    context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/packages")),
+                     stagedPackages, everyFileWithADot, false);
+    if (context.cancelled())
+        return StageEnd::EndRun;
+    makeFilesWritable(stagedConfig);
+    makeFilesWritable(stagedPackages);
 
     // One level only: without the template's packages/Starlingcraft there is
     // no product package to fill.

@@ -3,11 +3,29 @@
 #include "packaging/PackageXmlStamping.h"
 #include "tools/LogSink.h"
 
+bool isUsableInFileName(const QString &text)
+{
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+        return false;
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar character : text) {
+        if (character.unicode() < 0x20 || character.unicode() == 0x7f || forbidden.contains(character))
+            return false;
+    }
+    return true;
+}
+
 StageEnd stampVersion(PackagingContext &context)
 {
     const QString sourceVersion = context.world.sourceVersion(context.sourceTree);
     if (sourceVersion.isEmpty()) {
         context.log().appendLine(QStringLiteral("获取源代码版本失败"));
+        return StageEnd::EndRun;
+    }
+    // The version names the installers, and a tag such as "release/7"
+    // would send them into a folder that is not there.
+    if (!isUsableInFileName(sourceVersion)) {
+        context.log().appendLine(QStringLiteral("源代码版本不能用于文件名：%1").arg(sourceVersion));
         return StageEnd::EndRun;
     }
     context.versionString = QStringLiteral("V1.5.") + sourceVersion;

@@ -9,4 +9,7 @@ mkdir -p "$build_dir/mingw"
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$root" \
     "$root/publish/ShareConnectionWindows.cpp" "$root/publish/windows-check/share_connection_check.cpp" \
     -lmpr -o "$build_dir/mingw/share_connection_check.exe"
-echo "Windows share connection: compiled and linked with MinGW."
+# The real-location look-up of the staging-folder guard: compiled only.
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$root" \
+    -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_location.o"
+echo "Windows share connection and real-location look-up: compiled with MinGW."

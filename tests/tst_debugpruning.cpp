@@ -19,7 +19,8 @@ private slots:
     void pruningDecidesByFileName_data();
     void pruningDecidesByFileName();
     void pruningLogsRemovalsInNameOrderAndStaysInTheFolder();
-    void refusedRemovalIsStillLogged();
+    void refusedRemovalIsReportedAsFailed();
+    void readOnlyLibraryIsStillRemoved();
     void pruningAMissingFolderDoesNothing();
 };
 
@@ -96,21 +97,37 @@ void DebugPruningTest::pruningLogsRemovalsInNameOrderAndStaysInTheFolder()
                                            "sub/", "sub/tensorflow.dll"}));
 }
 
-void DebugPruningTest::refusedRemovalIsStillLogged()
+void DebugPruningTest::refusedRemovalIsReportedAsFailed()
 {
     QTemporaryDir temp;
     writeFile(temp.path(), "nvinfer.dll");
     writeFile(temp.path(), "paddle2onnx.dll");
+    writeFile(temp.path(), "tensorflow.dll");
 
     const ImmutableFile locked(temp.path() + "/nvinfer.dll");
     if (!locked.isSet())
         QSKIP("this file system or user cannot mark a file immutable");
 
     CollectingLog log;
-    pruneDebugLibraries(temp.path(), log);
+    const QStringList notRemoved = pruneDebugLibraries(temp.path(), log);
 
-    QCOMPARE(log.lines, QStringList({"remove nvinfer.dll", "remove paddle2onnx.dll"}));
+    QCOMPARE(log.lines,
+             QStringList({"remove nvinfer.dll failed", "remove paddle2onnx.dll", "remove tensorflow.dll"}));
+    QCOMPARE(notRemoved, QStringList({"nvinfer.dll"}));
     QCOMPARE(entries(temp.path()), QStringList({"nvinfer.dll"}));
+}
+
+void DebugPruningTest::readOnlyLibraryIsStillRemoved()
+{
+    QTemporaryDir temp;
+    writeFile(temp.path(), "onnxruntime.dll");
+    QVERIFY(QFile::setPermissions(temp.path() + "/onnxruntime.dll", QFileDevice::ReadOwner | QFileDevice::ReadUser));
+
+    CollectingLog log;
+    QCOMPARE(pruneDebugLibraries(temp.path(), log), QStringList());
+
+    QCOMPARE(log.lines, QStringList({"remove onnxruntime.dll"}));
+    QCOMPARE(entries(temp.path()), QStringList());
 }
 
 void DebugPruningTest::pruningAMissingFolderDoesNothing()

@@ -24,6 +24,7 @@ private slots:
     void emptyingRemovesEverythingInsideAndKeepsTheFolder();
     void emptyingAMissingFolderDoesNotCreateIt();
     void entryThatRefusesRemovalKeepsTheFoldersAboveIt();
+    void readOnlyEntriesInsideAreRemoved();
     void emptyingKeepsFilesBehindALink_data();
     void emptyingKeepsFilesBehindALink();
 };
@@ -43,10 +44,11 @@ void DirectoryClearingTest::emptyingRemovesEverythingInsideAndKeepsTheFolder()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "/a/pipe").constData(), 0600), 0);
 #endif
 
-    emptyDirectory(folder);
+    const ClearingReport report = emptyDirectory(folder);
 
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(entries(folder), QStringList());
+    QVERIFY(report.complete());
 }
 
 void DirectoryClearingTest::emptyingAMissingFolderDoesNotCreateIt()
@@ -54,7 +56,7 @@ void DirectoryClearingTest::emptyingAMissingFolderDoesNotCreateIt()
     QTemporaryDir temp;
     const QString folder = temp.path() + "/missing";
 
-    emptyDirectory(folder);
+    QVERIFY(emptyDirectory(folder).complete());
 
     QVERIFY(!QFileInfo::exists(folder));
 }
@@ -74,9 +76,31 @@ void DirectoryClearingTest::entryThatRefusesRemovalKeepsTheFoldersAboveIt()
     if (!locked.isSet())
         QSKIP("this file system or user cannot mark a file immutable");
 
-    emptyDirectory(folder);
+    const ClearingReport report = emptyDirectory(folder);
 
     QCOMPARE(entries(folder), QStringList({"a/", "a/b/", "a/b/locked.dll"}));
+    // The file and both folders that hold it are still there.
+    QCOMPARE(report.entriesLeft, 3);
+    QVERIFY(!report.complete());
+}
+
+void DirectoryClearingTest::readOnlyEntriesInsideAreRemoved()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    writeFile(folder, "old/Starlingcraft.exe", "last build");
+    writeFile(folder, "locked-folder/inner.txt");
+    writeFile(folder, "top.xml");
+    const QFile::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    QVERIFY(QFile::setPermissions(folder + "/old/Starlingcraft.exe", readOnly));
+    QVERIFY(QFile::setPermissions(folder + "/top.xml", readOnly));
+    QVERIFY(QFile::setPermissions(folder + "/locked-folder",
+                                  readOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser));
+
+    const ClearingReport report = emptyDirectory(folder);
+
+    QCOMPARE(entries(folder), QStringList());
+    QVERIFY(report.complete());
 }
 
 void DirectoryClearingTest::emptyingKeepsFilesBehindALink_data()

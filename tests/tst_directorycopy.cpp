@@ -2,6 +2,7 @@
 #include "fsutil/DirectoryCopy.h"
 #include "support/CollectingLog.h"
 #include "support/FileTree.h"
+#include "support/ImmutableFile.h"
 #include "tools/LogConsole.h"
 
 #include <QDir>
@@ -50,6 +51,9 @@ private slots:
     void missingSourceCreatesAndLogsNothing();
     void targetThatIsAFileReceivesNothing();
     void reportCountsWhatWasCopiedAndWhatFailed();
+    void failedWritesAreNamedBelowTheSource_data();
+    void failedWritesAreNamedBelowTheSource();
+    void copyEndsAtTheNextFolderOnceAskedToStop();
     void permissionsTravelWithTheFile();
     void linkLoopsAreCutWhileOtherLinksAreFollowed();
     void targetInsideTheSourceIsNotCopiedIntoItself_data();
@@ -217,6 +221,62 @@ void DirectoryCopyTest::reportCountsWhatWasCopiedAndWhatFailed()
     QCOMPARE(report.filesCopied, 2);
     QCOMPARE(report.filesFailed, 1);
     QCOMPARE(report.foldersSkipped, 1);
+    // The kept b.dll is no failure; the folder that could not be made is.
+    QCOMPARE(report.failures, QStringList({"blocked/"}));
+}
+
+void DirectoryCopyTest::failedWritesAreNamedBelowTheSource_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("keeping existing files") << false;
+    QTest::newRow("overwriting") << true;
+}
+
+void DirectoryCopyTest::failedWritesAreNamedBelowTheSource()
+{
+    QFETCH(bool, overwrite);
+
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    writeFile(source, "a.dll");
+    writeFile(source, "locked/z.dll");
+    writeFile(source, "locked/kept.dll", "new");
+    writeFile(target, "locked/kept.dll", "old");
+    // Nothing can be written into the folder, not even by root.
+    const ImmutableFile lockedFolder(target + "/locked");
+    if (!lockedFolder.isSet())
+        QSKIP("this file system or user cannot mark a folder immutable");
+
+    CollectingLog log;
+    const CopyReport report = copyDirectoryTree(source, target, {"*.dll"}, overwrite, log);
+
+    QCOMPARE(readFile(target + "/locked/kept.dll"), QByteArray("old"));
+    QCOMPARE(report.filesCopied, 1);
+    QCOMPARE(report.filesFailed, 2);
+    // Overwriting, a file that is still the old one did not arrive either.
+    QCOMPARE(report.failures,
+             overwrite ? QStringList({"locked/kept.dll", "locked/z.dll"}) : QStringList({"locked/z.dll"}));
+}
+
+void DirectoryCopyTest::copyEndsAtTheNextFolderOnceAskedToStop()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    writeFile(source, "top.dll");
+    writeFile(source, "a/first.dll");
+    writeFile(source, "b/second.dll");
+
+    CollectingLog log;
+    int foldersAnnounced = 0;
+    const CopyReport report = copyDirectoryTree(
+        source, target, {}, false, log, [&] { ++foldersAnnounced; }, [&] { return foldersAnnounced >= 2; });
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/top.dll 1"}));
+    QVERIFY(report.stopped);
+    QCOMPARE(foldersAnnounced, 2);
+    QVERIFY(!QFileInfo::exists(target + "/a"));
 }
 
 void DirectoryCopyTest::permissionsTravelWithTheFile()

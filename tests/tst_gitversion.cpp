@@ -1,6 +1,7 @@
 #include "support/CollectingLog.h"
 #include "support/GitRepository.h"
 #include "support/SearchPath.h"
+#include "packaging/VersionStamping.h"
 #include "tools/GitVersion.h"
 
 #include <QDir>
@@ -49,6 +50,8 @@ private slots:
     void missingGitIsReportedAtOnce();
     void onlyStandardOutputOfDescribeTagsCounts();
     void queryThatOutlastsItsLimitIsStopped();
+    void versionMustFitInAFileName_data();
+    void versionMustFitInAFileName();
 };
 
 void GitVersionTest::versionIsWhatDescribePrints_data()
@@ -168,6 +171,32 @@ void GitVersionTest::queryThatOutlastsItsLimitIsStopped()
     QCOMPARE(version, QString());
     QCOMPARE(log.lines, QStringList{timedOutOrFailed});
     QVERIFY2(clock.elapsed() < 30000, "the hanging tool was waited for instead of stopped");
+}
+
+void GitVersionTest::versionMustFitInAFileName_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("plain tag") << QStringLiteral("2.3.4") << true;
+    QTest::newRow("described commit") << QStringLiteral("2.3.4-5-g1a2b3c4") << true;
+    QTest::newRow("Chinese and blanks inside") << QStringLiteral("2.3 测试版") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("a folder in the tag") << QStringLiteral("release/7") << false;
+    for (const char *character : {"\\", ":", "*", "?", "\"", "<", ">", "|"})
+        QTest::newRow(character) << QStringLiteral("2.3%14").arg(QLatin1String(character)) << false;
+    QTest::newRow("a line break") << QStringLiteral("2.3\n4") << false;
+    QTest::newRow("a tab") << QStringLiteral("2.3\t4") << false;
+    QTest::newRow("leading blank") << QStringLiteral(" 2.3.4") << false;
+    QTest::newRow("trailing blank") << QStringLiteral("2.3.4 ") << false;
+}
+
+void GitVersionTest::versionMustFitInAFileName()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, usable);
+
+    QCOMPARE(isUsableInFileName(version), usable);
 }
 
 QTEST_GUILESS_MAIN(GitVersionTest)

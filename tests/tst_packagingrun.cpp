@@ -1,6 +1,8 @@
 #include "app/AppSettings.h"
 #include "app/MainWindow.h"
 #include "support/FileTree.h"
+#include "support/GitRepository.h"
+#include "support/ImmutableFile.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 #include "support/SearchPath.h"
@@ -13,12 +15,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace {
 
@@ -31,6 +38,14 @@ enum class Setup {
     EmptyStaging,
     StagingIsSourceTree,
     StagingAboveProduct,
+    StagingLinksToSourceTree,
+    StagingInsideSourceTree,
+    StagingIsWorkingFolder,
+    StagingAboveInstallerFramework,
+    StagingHoldsLockedFile,
+    ReadOnlyTemplate,
+    PayloadFileMissing,
+    TagUnfitForFileName,
     NoInstallerTemplates,
     NoMetaFolder,
     BrokenPackageXml,
@@ -44,6 +59,7 @@ enum class StagingAfter {
     Emptied,          // nothing at all
     TemplatesCopied,  // the templates, package.xml as in the source tree
     Complete,         // stamped package.xml and both installers
+    LockedFileOnly,   // nothing but the file that refused to go
 };
 
 // In an expected list: any number of lines, none included.
@@ -150,7 +166,9 @@ public:
         return relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative;
     }
 
-    void apply(Setup setup)
+    // False when the setup needs what this machine cannot give (links, the
+    // immutable mark); the row is then skipped.
+    bool apply(Setup setup)
     {
         const QString nowhere = m_sample.folder() + QStringLiteral("/nowhere");
         const QString source = m_sample.sourceTree();
@@ -190,7 +208,43 @@ public:
         case Setup::NoRepository:
             QDir(source + QStringLiteral("/.git")).removeRecursively();
             break;
+        case Setup::StagingLinksToSourceTree: {
+            const QString link = m_sample.folder() + QStringLiteral("/link-to-source");
+            std::error_code error;
+            std::filesystem::create_directory_symlink(std::filesystem::u8path(source.toStdString()),
+                                                      std::filesystem::u8path(link.toStdString()), error);
+            if (error)
+                return false;
+            lineEdit("le1")->setText(link);
+            break;
         }
+        case Setup::StagingInsideSourceTree:
+            lineEdit("le1")->setText(source + QStringLiteral("/AuxiliaryProgram/Installer"));
+            break;
+        case Setup::StagingIsWorkingFolder:
+            lineEdit("le1")->setText(QStringLiteral("."));
+            break;
+        case Setup::StagingAboveInstallerFramework:
+            lineEdit("le1")->setText(QFileInfo(m_sample.tools().qtifwBinFolder()).path());
+            break;
+        case Setup::StagingHoldsLockedFile:
+            m_sample.writeFile(QStringLiteral("staging/leftover.txt"));
+            m_locked = std::make_unique<ImmutableFile>(staging(QStringLiteral("leftover.txt")));
+            return m_locked->isSet();
+        case Setup::ReadOnlyTemplate:
+            return QFile::setPermissions(m_sample.folder() + QLatin1Char('/') + templatePackageXml,
+                                         QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        case Setup::PayloadFileMissing:
+            return QFile::remove(m_sample.folder()
+                                 + QStringLiteral("/build/AuxiliaryProgram/PhotoScrubber/release/PhotoScrubber.exe"));
+        case Setup::TagUnfitForFileName: {
+            GitRepository repository(source);
+            repository.commitFile(QStringLiteral("CHANGES.txt"), "7\n", QStringLiteral("Release 7"));
+            repository.tag(QStringLiteral("release/7"));
+            break;
+        }
+        }
+        return true;
     }
 
 private:
@@ -198,6 +252,8 @@ private:
     SampleRelease m_sample;
     SampleWindow m_window;
     bool m_active = false;
+    // Declared after the folders, so that the mark is gone before they are.
+    std::unique_ptr<ImmutableFile> m_locked;
 };
 
 } // namespace
@@ -213,6 +269,8 @@ private slots:
     void everyExitLeavesItsLinesFilesAndButtons_data();
     void everyExitLeavesItsLinesFilesAndButtons();
     void runKeepsBothButtonsDisabledUntilItEnds();
+    void closingTheWindowDuringARunAsksFirst_data();
+    void closingTheWindowDuringARunAsksFirst();
 };
 
 void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
@@ -248,6 +306,37 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
     QTest::newRow("staging folder holds the product folder")
         << false << Setup::StagingAboveProduct << QStringList{QStringLiteral("打包文件夹不安全，不能清空：{staging}")}
         << true << StagingAfter::Untouched << false << QStringLiteral("pb1");
+    const QString refused = QStringLiteral("打包文件夹不安全，不能清空：{staging}");
+    QTest::newRow("staging folder is a link to the source tree")
+        << false << Setup::StagingLinksToSourceTree << QStringList{refused} << true << StagingAfter::Untouched
+        << false << QStringLiteral("pb1");
+    QTest::newRow("staging folder inside the source tree")
+        << false << Setup::StagingInsideSourceTree << QStringList{refused} << true << StagingAfter::Untouched
+        << false << QStringLiteral("pb1");
+    QTest::newRow("staging folder is the working folder with settings.ini")
+        << false << Setup::StagingIsWorkingFolder << QStringList{refused} << true << StagingAfter::Untouched
+        << false << QStringLiteral("pb1");
+    QTest::newRow("staging folder holds the installer framework")
+        << false << Setup::StagingAboveInstallerFramework << QStringList{refused} << true
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
+    QTest::newRow("a file of an earlier run refuses to go: nothing is built over it")
+        << true << Setup::StagingHoldsLockedFile
+        << QStringList{QStringLiteral("清空{staging}失败：1 个文件或文件夹未能删除")} << true
+        << StagingAfter::LockedFileOnly << false << QString();
+    QTest::newRow("read-only package.xml template is still stamped")
+        << false << Setup::ReadOnlyTemplate
+        << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
+                       QStringLiteral("打包完成,可上传至服务器")}
+        << true << StagingAfter::Complete << true << QString();
+    QTest::newRow("a payload file missing from the build")
+        << false << Setup::PayloadFileMissing
+        << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
+                       QStringLiteral("打包未完成，失败的步骤：copy PhotoScrubber.exe")}
+        << true << StagingAfter::Complete << false << QString();
+    QTest::newRow("a tag that cannot be part of a file name")
+        << false << Setup::TagUnfitForFileName
+        << QStringList{emptied, QStringLiteral("源代码版本不能用于文件名：release/7")} << true
+        << StagingAfter::TemplatesCopied << false << QString();
     QTest::newRow("source tree without installer templates")
         << false << Setup::NoInstallerTemplates << QStringList{emptied, QStringLiteral("打包文件夹创建失败")} << true
         << StagingAfter::Emptied << false << QString();
@@ -301,7 +390,8 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
         QSettings(settingsFilePath(), QSettings::IniFormat)
             .setValue(pluginServerKey(), fixture.sample().pluginServer());
     }
-    fixture.apply(setup);
+    if (!fixture.apply(setup))
+        QSKIP("this machine cannot make the fixture (links or the immutable mark)");
 
     const QString typedStaging = fixture.lineEdit("le1")->text();
     const QString stagingOnDisk = typedStaging.isEmpty() ? QDir::currentPath() : typedStaging;
@@ -345,8 +435,14 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
         QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("packages/Starlingcraft/data/Starlingcraft.exe"))));
         QCOMPARE(packageXml, FileTree::readFile(fixture.sample().folder() + QLatin1Char('/') + templatePackageXml));
         break;
+    case StagingAfter::LockedFileOnly:
+        QCOMPARE(treeOf(fixture.staging()), QStringList{QStringLiteral("leftover.txt 1")});
+        break;
     case StagingAfter::Complete:
         QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("leftover.txt"))));
+        // A read-only template must not leave the next run a file it cannot remove.
+        QVERIFY(QFile::permissions(fixture.staging(QStringLiteral("packages/Starlingcraft/meta/package.xml")))
+                    .testFlag(QFileDevice::WriteOwner));
         QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("output/offline_installer_V1.5.0"))));
         QVERIFY(packageXml.contains("<Version>V1.5.2.3.4</Version>"));
         QVERIFY(packageXml.contains("<ReleaseDate>" + QDate::currentDate().toString(Qt::ISODate).toLatin1()
@@ -394,6 +490,68 @@ void PackagingRunTest::runKeepsBothButtonsDisabledUntilItEnds()
     QCOMPARE(lines.last(), QStringLiteral("打包完成,可上传至服务器"));
     QVERIFY(fixture.button("pb_package")->isEnabled());
     QVERIFY(fixture.button("pb_upload")->isEnabled());
+}
+
+void PackagingRunTest::closingTheWindowDuringARunAsksFirst_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("no: the run goes on to its end") << false;
+    QTest::newRow("yes: the run stops and the window closes") << true;
+}
+
+void PackagingRunTest::closingTheWindowDuringARunAsksFirst()
+{
+    QFETCH(bool, quit);
+
+    RunFixture fixture;
+    QVERIFY(fixture.isActive());
+    QApplication::setQuitOnLastWindowClosed(false);
+    StandInTools &tools = fixture.sample().tools();
+    // Long enough to be closed while it runs, short enough for a run that
+    // is let go on.
+    tools.setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("sleep 1500"));
+
+    QString question;
+    QMessageBox::StandardButton defaultAnswer = QMessageBox::NoButton;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (tools.calls(QStringLiteral("windeployqt.exe")).isEmpty())
+            return;
+        closer.stop();
+        // The question box is modal: it is answered from inside its own loop.
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            question = box->text();
+            defaultAnswer = box->standardButton(box->defaultButton());
+            box->button(quit ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        fixture.window().close();
+    });
+    closer.start();
+    const QStringList lines = fixture.package();
+
+    QCOMPARE(question, QStringLiteral("打包正在进行，确定要退出吗？"));
+    QCOMPARE(defaultAnswer, QMessageBox::No);
+    QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("timed out")), qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains(QStringLiteral("process exit crash")));
+    if (quit) {
+        QCOMPARE(lines.last(), QStringLiteral("打包已取消"));
+        QVERIFY(!lines.contains(QStringLiteral("windeployqt success.")));
+        // Nothing after the stopped tool: no copy, no other tool.
+        QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("packages/Starlingcraft/data/translations"))));
+        for (const char *tool : {"robocopy", "repogen", "binarycreator.exe"})
+            QVERIFY2(tools.calls(QLatin1String(tool)).isEmpty(), tool);
+        QVERIFY(!fixture.window().isVisible());
+        QVERIFY(!fixture.button("pb_upload")->isEnabled());
+    } else {
+        QVERIFY(lines.contains(QStringLiteral("windeployqt success.")));
+        QCOMPARE(lines.last(), QStringLiteral("打包完成,可上传至服务器"));
+        QVERIFY(fixture.window().isVisible());
+        QVERIFY(fixture.button("pb_upload")->isEnabled());
+    }
 }
 
 QTEST_MAIN(PackagingRunTest)

@@ -1,3 +1,4 @@
+#include "fsutil/DirectoryCopy.h"
 #include "packaging/PackagingContext.h"
 #include "packaging/PayloadAssembly.h"
 #include "support/FileTree.h"
@@ -25,11 +26,13 @@ struct PayloadFixture
     QString payloadFolder() const { return sample.stagingFolder() + QStringLiteral("/packages/Starlingcraft/data"); }
     QString payloadFile(const QString &name) const { return payloadFolder() + QLatin1Char('/') + name; }
 
-    void assemble()
+    // The stage's failed steps.
+    QStringList assemble()
     {
         const PackagingWorld world = run.world();
         PackagingContext context(inputs, world);
-        QCOMPARE(assemblePayload(context), StageEnd::GoOn);
+        const StageEnd end = assemblePayload(context);
+        return end == StageEnd::GoOn ? context.failedSteps : QStringList{QStringLiteral("the run was ended")};
     }
 
     // The copy lines of the single files, in the order they were written.
@@ -66,12 +69,15 @@ private slots:
     void singleFilesAreCopiedOnceInListOrder();
     void runtimeBinariesComeByNameWithoutHiddenFilesOrRuntimeEnv();
     void onlyCompiledTranslationsAndDottedCameraDataArrive();
+    void failedTreeCopiesAreNamedTheFirstTenThenCounted_data();
+    void failedTreeCopiesAreNamedTheFirstTenThenCounted();
 };
 
 void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("failedSteps");
 
     const auto listLines = [](const char *exe, const char *pdb) {
         return QStringList{QLatin1String(exe),
@@ -83,19 +89,23 @@ void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder_data()
             + runtimeBinaryLines;
     };
     QTest::newRow("complete build")
-        << QString() << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 1");
+        << QString() << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 1") << QStringList();
     QTest::newRow("executable chosen under another name")
-        << QStringLiteral("other name") << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 1");
-    QTest::newRow("symbol file missing")
-        << QStringLiteral("no pdb") << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 0");
-    QTest::newRow("executable already in the payload")
-        << QStringLiteral("template exe") << listLines("copy Starlingcraft.exe 0", "copy Starlingcraft.pdb 1");
+        << QStringLiteral("other name") << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 1")
+        << QStringList();
+    QTest::newRow("symbol file missing: a failed step")
+        << QStringLiteral("no pdb") << listLines("copy Starlingcraft.exe 1", "copy Starlingcraft.pdb 0")
+        << QStringList{QStringLiteral("copy Starlingcraft.pdb")};
+    QTest::newRow("executable already in the payload: kept on purpose")
+        << QStringLiteral("template exe") << listLines("copy Starlingcraft.exe 0", "copy Starlingcraft.pdb 1")
+        << QStringList();
 }
 
 void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder()
 {
     QFETCH(QString, situation);
     QFETCH(QStringList, lines);
+    QFETCH(QStringList, failedSteps);
 
     PayloadFixture fixture;
     if (situation == QLatin1String("other name")) {
@@ -109,7 +119,7 @@ void PayloadAssemblyTest::singleFilesAreCopiedOnceInListOrder()
         file.write("from the template");
     }
 
-    fixture.assemble();
+    QCOMPARE(fixture.assemble(), failedSteps);
 
     QCOMPARE(fixture.singleCopyLines(), lines);
     const QByteArray executable = FileTree::readFile(fixture.payloadFile(QStringLiteral("Starlingcraft.exe")));
@@ -149,6 +159,41 @@ void PayloadAssemblyTest::onlyCompiledTranslationsAndDottedCameraDataArrive()
              (QStringList{QStringLiteral("de/starlingcraft_de.qm"), QStringLiteral("starlingcraft_zh.qm")}));
     QCOMPARE(FileTree::filesBelow(fixture.payloadFile(QStringLiteral("SimulatorCameraData"))),
              QStringList{QStringLiteral("camera1.dat")});
+}
+
+void PayloadAssemblyTest::failedTreeCopiesAreNamedTheFirstTenThenCounted_data()
+{
+    QTest::addColumn<int>("failedFiles");
+    QTest::addColumn<QStringList>("failedSteps");
+
+    const auto named = [](int count) {
+        QStringList steps;
+        for (int i = 1; i <= count; ++i)
+            steps.append(QStringLiteral("copy zh/part%1.qm").arg(i));
+        return steps;
+    };
+    QTest::newRow("none") << 0 << QStringList();
+    QTest::newRow("one") << 1 << named(1);
+    QTest::newRow("ten, all named") << 10 << named(10);
+    QTest::newRow("twelve: ten named, then the count")
+        << 12 << named(10) + QStringList{QStringLiteral("共12个文件复制失败")};
+}
+
+void PayloadAssemblyTest::failedTreeCopiesAreNamedTheFirstTenThenCounted()
+{
+    QFETCH(int, failedFiles);
+    QFETCH(QStringList, failedSteps);
+
+    PayloadFixture fixture;
+    const PackagingWorld world = fixture.run.world();
+    PackagingContext context(fixture.inputs, world);
+    CopyReport report;
+    for (int i = 1; i <= failedFiles; ++i)
+        report.failures.append(QStringLiteral("zh/part%1.qm").arg(i));
+
+    context.recordCopyFailures(report);
+
+    QCOMPARE(context.failedSteps, failedSteps);
 }
 
 QTEST_GUILESS_MAIN(PayloadAssemblyTest)

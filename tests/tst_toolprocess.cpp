@@ -1,3 +1,4 @@
+#include "tools/Cancellation.h"
 #include "tools/LogConsole.h"
 #include "tools/ToolOutput.h"
 #include "tools/ToolRunner.h"
@@ -21,7 +22,7 @@ class ToolBench
 public:
     ToolBench()
         : m_console(new LogConsole(&m_browser))
-        , m_runner(m_process, *m_console)
+        , m_runner(m_process, *m_console, &cancellation)
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
@@ -41,6 +42,8 @@ public:
 
     QStringList lines() const { return m_console->text().split(QLatin1Char('\n')); }
     QProcess &process() { return m_process; }
+
+    Cancellation cancellation;
 
 private:
     QTextBrowser m_browser;
@@ -84,6 +87,7 @@ private slots:
     void runWithoutWorkingFolderStartsInThePreviousOne();
     void eventsKeepFlowingWhileASilentToolRuns();
     void runStartedInsideAnotherRunLeavesTheOuterToolAlone();
+    void cancellationStopsTheToolAndEveryLaterStart();
 };
 
 void ToolProcessTest::toolRunsReachTheConsoleInOrder_data()
@@ -223,6 +227,30 @@ void ToolProcessTest::runStartedInsideAnotherRunLeavesTheOuterToolAlone()
     QCOMPARE(innerOutcome.end, ToolOutcome::End::NotStarted);
     QCOMPARE(outerOutcome.end, ToolOutcome::End::Exited);
     QCOMPARE(bench.lines(), (QStringList{"inner", "outer finished", "outer"}));
+}
+
+void ToolProcessTest::cancellationStopsTheToolAndEveryLaterStart()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString slow = writeTool(folder, "slow.sh", "echo started; sleep 30; echo finished");
+    const QString marker = folder.filePath("later-ran");
+    const QString later = writeTool(folder, "later.sh", "touch '" + marker.toUtf8() + "'");
+    ToolBench bench;
+    // Stopped once it has shown it runs; its output is in the console by then.
+    QObject::connect(&bench.process(), &QProcess::readyReadStandardOutput, &bench.cancellation,
+                     &Cancellation::request);
+
+    const ToolOutcome stopped = bench.run(invocationOf(slow, 60000), QStringLiteral("slow"));
+    const ToolOutcome notStarted = bench.run(invocationOf(later), QStringLiteral("later"));
+
+    QCOMPARE(stopped.end, ToolOutcome::End::Cancelled);
+    QCOMPARE(stopped.failureReason(), QStringLiteral("cancelled"));
+    QCOMPARE(bench.process().state(), QProcess::NotRunning);
+    QCOMPARE(notStarted.end, ToolOutcome::End::Cancelled);
+    QVERIFY(!QFileInfo::exists(marker));
+    // A stop the operator asked for is neither a crash nor a time-out.
+    QCOMPARE(bench.lines(), (QStringList{"started", "slow", "later"}));
 }
 
 QTEST_MAIN(ToolProcessTest)

@@ -1,5 +1,9 @@
+#include "packaging/InstallerGeneration.h"
+#include "packaging/PackagingContext.h"
 #include "packaging/PackagingRun.h"
+#include "support/FileTree.h"
 #include "support/HeadlessRun.h"
+#include "support/ImmutableFile.h"
 #include "support/SampleRelease.h"
 
 #include <QDir>
@@ -65,6 +69,7 @@ private slots:
     void toolOutcomeDecidesItsLineAndTheRunsEnd_data();
     void toolOutcomeDecidesItsLineAndTheRunsEnd();
     void installerChoicesAreReadWhenTheirStepIsReached();
+    void libraryThatCannotBePrunedIsAFailedStep();
 };
 
 void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd_data()
@@ -138,7 +143,7 @@ void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd()
     const PackagingResult result = runPackaging(HeadlessRun::inputsFor(sample), run.world());
 
     QCOMPARE(verdictLines(run.logLines()), verdicts);
-    QCOMPARE(result.uploadReady, uploadReady);
+    QCOMPARE(result.uploadReady(), uploadReady);
     // A failed tool skips nothing after it.
     QCOMPARE(sample.tools().calls(QStringLiteral("binarycreator.exe")).size(), 2);
 }
@@ -166,11 +171,39 @@ void ToolStepsTest::installerChoicesAreReadWhenTheirStepIsReached()
         return true;
     };
 
-    QVERIFY(runPackaging(HeadlessRun::inputsFor(sample), world).uploadReady);
+    QVERIFY(runPackaging(HeadlessRun::inputsFor(sample), world).uploadReady());
 
     QCOMPARE(linesAtOnlineChoice, (QStringList{deployed, runtimeCopied}));
     QVERIFY(outputMadeBeforeOnlineChoice);
     QCOMPARE(linesAtOfflineChoice, (QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt}));
+}
+
+void ToolStepsTest::libraryThatCannotBePrunedIsAFailedStep()
+{
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.limits = roomyLimits();
+    run.online = false;
+    run.offline = false;
+    // The runtime as an earlier copy left it, with a library that will not go;
+    // without robocopy nothing replaces it.
+    const QString runtime = sample.stagingFolder() + QStringLiteral("/packages/RuntimeEnv/data/RuntimeEnv");
+    FileTree::writeFile(runtime, QStringLiteral("tensorflow.dll"));
+    FileTree::writeFile(runtime, QStringLiteral("mklml.dll"));
+    const ImmutableFile locked(runtime + QStringLiteral("/tensorflow.dll"));
+    if (!locked.isSet())
+        QSKIP("this file system or user cannot mark a file immutable");
+    sample.tools().remove(QStringLiteral("robocopy"));
+
+    const PackagingWorld world = run.world();
+    PackagingContext context(HeadlessRun::inputsFor(sample), world);
+    QCOMPARE(generateInstallers(context), StageEnd::GoOn);
+
+    QVERIFY(run.logLines().contains(QStringLiteral("remove tensorflow.dll failed")));
+    QVERIFY(run.logLines().contains(QStringLiteral("remove mklml.dll")));
+    QCOMPARE(context.failedSteps,
+             (QStringList{QStringLiteral("robocopy RuntimeEnv"), QStringLiteral("remove tensorflow.dll")}));
 }
 
 QTEST_GUILESS_MAIN(ToolStepsTest)

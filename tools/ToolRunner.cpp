@@ -1,9 +1,11 @@
 #include "tools/ToolRunner.h"
 
+#include "tools/Cancellation.h"
 #include "tools/LogSink.h"
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QTimer>
 
 bool ToolOutcome::succeeded(int highestSuccessCode) const
@@ -22,13 +24,16 @@ QString ToolOutcome::failureReason() const
         return QStringLiteral("crashed");
     case End::TimedOut:
         return QStringLiteral("timed out after %1 ms").arg(timeLimitMs);
+    case End::Cancelled:
+        return QStringLiteral("cancelled");
     }
     return QString();
 }
 
-ToolRunner::ToolRunner(QProcess &process, LogSink &log)
+ToolRunner::ToolRunner(QProcess &process, LogSink &log, const Cancellation *cancellation)
     : m_process(process)
     , m_log(log)
+    , m_cancellation(cancellation)
 {
 }
 
@@ -37,9 +42,18 @@ ToolOutcome ToolRunner::run(const ToolInvocation &invocation, const CompletionLi
     // A run started from inside another run's wait must neither wait for nor
     // close the tool that is still running for the outer one.
     const bool busy = m_process.state() != QProcess::NotRunning;
-    const ToolOutcome outcome = busy ? notStarted(invocation) : start(invocation);
-    if (completionLine)
-        m_log.appendLine(completionLine(outcome));
+    ToolOutcome outcome;
+    if (cancelled())
+        outcome = notStarted(invocation, ToolOutcome::End::Cancelled);
+    else if (busy)
+        outcome = notStarted(invocation, ToolOutcome::End::NotStarted);
+    else
+        outcome = start(invocation);
+    if (completionLine) {
+        const QString line = completionLine(outcome);
+        if (!line.isNull())
+            m_log.appendLine(line);
+    }
     if (!busy) {
         // Kills a tool that outlived its limit; the finish slot then reports it.
         m_process.close();
@@ -47,11 +61,26 @@ ToolOutcome ToolRunner::run(const ToolInvocation &invocation, const CompletionLi
     return outcome;
 }
 
-ToolOutcome ToolRunner::notStarted(const ToolInvocation &invocation)
+ToolOutcome ToolRunner::notStarted(const ToolInvocation &invocation, ToolOutcome::End end)
 {
     ToolOutcome outcome;
+    outcome.end = end;
     outcome.timeLimitMs = invocation.timeLimitMs;
     return outcome;
+}
+
+bool ToolRunner::cancelled() const
+{
+    return m_cancellation && m_cancellation->isRequested();
+}
+
+void ToolRunner::stopCancelledTool()
+{
+    // The operator stopped it: a kill is not a crash, and the finish slot
+    // would say it was one.
+    const QSignalBlocker quiet(&m_process);
+    m_process.kill();
+    m_process.waitForFinished();
 }
 
 ToolOutcome ToolRunner::start(const ToolInvocation &invocation)
@@ -85,11 +114,13 @@ ToolOutcome ToolRunner::start(const ToolInvocation &invocation)
             }
         });
     QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    if (m_cancellation)
+        QObject::connect(m_cancellation, &Cancellation::requested, &wait, &QEventLoop::quit);
 
     m_process.start(invocation.program, invocation.arguments);
     // A start that fails at once leaves the process not running; otherwise
     // the failure, the finish or the limit ends the wait.
-    if (m_process.state() != QProcess::NotRunning) {
+    if (m_process.state() != QProcess::NotRunning && !cancelled()) {
         limit.start(invocation.timeLimitMs);
         wait.exec();
     }
@@ -97,7 +128,11 @@ ToolOutcome ToolRunner::start(const ToolInvocation &invocation)
     QObject::disconnect(onFinished);
     QObject::disconnect(onError);
 
-    if (failedToStart || (!finished && m_process.state() == QProcess::NotRunning)) {
+    if (!finished && cancelled()) {
+        stopCancelledTool();
+        outcome.end = ToolOutcome::End::Cancelled;
+        outcome.exitCode = -1;
+    } else if (failedToStart || (!finished && m_process.state() == QProcess::NotRunning)) {
         outcome.end = ToolOutcome::End::NotStarted;
         outcome.exitCode = -1;
     } else if (!finished) {

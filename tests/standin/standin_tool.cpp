@@ -11,6 +11,7 @@
 // "<program>.mode" beside the program, when present, changes the behaviour:
 //   exit N   do the work, then exit with code N
 //   hang     print, then sleep until killed
+//   sleep N  print, sleep N milliseconds, then do the work
 //   crash    print, then abort
 //   quiet    do the work without printing
 
@@ -115,6 +116,12 @@ int main(int argc, char *argv[])
     }
     if (mode == "crash")
         std::abort();
+    if (startsWith(mode, "sleep ")) {
+        std::istringstream milliseconds(mode.substr(6));
+        int pause = 0;
+        milliseconds >> pause;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
 
     const int exitCode = doWork(name, arguments);
     if (startsWith(mode, "exit ")) {

@@ -5,9 +5,10 @@
 #include "tools/ToolOutput.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 HeadlessRun::HeadlessRun()
-    : m_tools(m_process, log)
+    : m_tools(m_process, log, &cancellation)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
@@ -30,6 +31,8 @@ PackagingWorld HeadlessRun::world()
         QDate(2024, 5, 17),
         pluginShareFolder,
         limits,
+        {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath()},
+        &cancellation,
     };
 }
 

@@ -3,6 +3,7 @@
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingRun.h"
 #include "support/CollectingLog.h"
+#include "tools/Cancellation.h"
 #include "tools/ToolRunner.h"
 
 #include <QProcess>
@@ -35,6 +36,8 @@ public:
     bool offline = true;
     QString pluginShareFolder;
     ToolLimits limits;
+    // Requesting it stops the run as closing the window and answering yes does.
+    Cancellation cancellation;
 
 private:
     QProcess m_process;
