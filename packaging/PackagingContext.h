@@ -1,6 +1,7 @@
 #pragma once
 
-#include "packaging/PackagingRun.h"
+#include "packaging/PackagingInputs.h"
+#include "packaging/PackagingWorld.h"
 
 #include <QStringList>
 
