@@ -1,6 +1,5 @@
 #include "packaging/PackagingContext.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -12,16 +11,10 @@ QString absoluteFolderOf(const QString &filePath)
 
 QString payloadFolderOf(const QString &stagingFolder)
 {
-    return QDir::cleanPath(
-        QFileInfo(joinPath(stagingFolder, QStringLiteral("packages/Starlingcraft/data"))).absoluteFilePath());
+    return absoluteCleanPath(joinPath(stagingFolder, QStringLiteral("packages/Starlingcraft/data")));
 }
 
 } // namespace
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder + QLatin1Char('/') + name;
-}
 
 PackagingContext::PackagingContext(const PackagingInputs &runInputs, const PackagingWorld &runWorld)
     : inputs(runInputs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fsutil/FilePaths.h"
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
 
@@ -29,6 +30,3 @@ struct PackagingContext
 
 // How a stage hands over: the run goes on, or it ends here.
 enum class StageEnd { GoOn, EndRun };
-
-// Joins a folder and a relative name with one "/".
-QString joinPath(const QString &folder, const QString &name);

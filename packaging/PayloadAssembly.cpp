@@ -15,18 +15,13 @@ void copySingleFile(PackagingContext &context, const QString &sourcePath, const 
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
 }
 
-QString folderAbove(const QString &folder, const QString &relativeUp)
-{
-    return QDir::cleanPath(folder + QLatin1Char('/') + relativeUp);
-}
-
 } // namespace
 
 QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString &sourceTree,
                                      const QString &qtBinFolder)
 {
     const QString auxiliaryToolFolder =
-        joinPath(folderAbove(productFolder, QStringLiteral("../..")),
+        joinPath(absoluteCleanPath(QStringLiteral("../.."), productFolder),
                  QStringLiteral("AuxiliaryProgram/PhotoScrubber/release"));
     const QString runtimeFolder = joinPath(sourceTree, QStringLiteral("3rdparty/win/bin/RuntimeEnv"));
     return {
@@ -68,7 +63,7 @@ StageEnd assemblePayload(PackagingContext &context)
              joinPath(context.payloadFolder, QStringLiteral("translations")), QStringLiteral("*.qm"));
     copyTree(joinPath(context.sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
              joinPath(context.payloadFolder, QStringLiteral("SimulatorCameraData")), QStringLiteral("*.*"));
-    copyTree(joinPath(folderAbove(context.productFolder, QStringLiteral("..")), QStringLiteral("Plugins")),
+    copyTree(joinPath(absoluteCleanPath(QStringLiteral(".."), context.productFolder), QStringLiteral("Plugins")),
              joinPath(context.payloadFolder, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
     return StageEnd::GoOn;
 }

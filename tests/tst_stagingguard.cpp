@@ -57,6 +57,9 @@ void StagingGuardTest::stagingFolderIsJudgedBeforeItIsEmptied_data()
     row("root", QStringLiteral("/"), StagingVerdict::Unsafe);
     row("root spelled with dot-dot", QStringLiteral("/work/.."), StagingVerdict::Unsafe);
     row("root spelled with doubled slashes", QStringLiteral("//"), StagingVerdict::Unsafe);
+    // The file system stays at the root however often ".." climbs above it.
+    row("root climbed above", QStringLiteral("/.."), StagingVerdict::Unsafe);
+    row("relative path climbing above the root", QStringLiteral("../").repeated(40), StagingVerdict::Unsafe);
     row("the source tree", source, StagingVerdict::Unsafe);
     row("the source tree with a trailing slash", source + QLatin1Char('/'), StagingVerdict::Unsafe);
     row("the source tree by a detour", QStringLiteral("/work/build/../src/./korpa"), StagingVerdict::Unsafe);
