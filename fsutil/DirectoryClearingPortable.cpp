@@ -1,17 +1,12 @@
 #include "fsutil/DirectoryClearing.h"
 
+#include "fsutil/FilePaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-// Symbolic links, junctions and (on Windows) shortcuts: Qt reports a link to
-// a folder as a folder, and following it would empty someone else's files.
-bool isLink(const QFileInfo &entry)
-{
-    return entry.isSymLink() || entry.isJunction();
-}
 
 // Windows refuses to remove an entry marked read-only. The staging tree is
 // the tool's own, so the mark goes and the removal is tried once more.

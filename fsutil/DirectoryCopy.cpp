@@ -2,6 +2,7 @@
 
 #include "fsutil/FileCopy.h"
 #include "fsutil/FilePathCase.h"
+#include "fsutil/FilePaths.h"
 #include "tools/LogSink.h"
 
 #include <QDir>
@@ -10,23 +11,13 @@
 
 namespace {
 
-bool isLink(const QFileInfo &entry)
-{
-    return entry.isSymLink() || entry.isJunction();
-}
-
-QString childPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 // Where a folder really is. Shares and other places the file system cannot
 // resolve fall back to the cleaned absolute path, which still tells two
 // folders apart.
 QString realLocation(const QFileInfo &folder)
 {
     const QString canonical = folder.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(folder.absoluteFilePath()) : canonical;
+    return canonical.isEmpty() ? absoluteCleanPath(folder.filePath()) : canonical;
 }
 
 class TreeCopy
@@ -117,7 +108,7 @@ private:
             // Only a link can lead somewhere other than one level further
             // down, so only a link costs a resolution of its real location.
             const QString name = entry.fileName();
-            const QString location = isLink(entry) ? realLocation(entry) : childPath(sourceLocation, name);
+            const QString location = isLink(entry) ? realLocation(entry) : joinPath(sourceLocation, name);
             if (leadsBackUp(location) || QString::compare(location, m_targetRoot, filePathCase) == 0)
                 continue;
             copySubFolder(source.absoluteFilePath(name), target.absoluteFilePath(name), location);

@@ -10,13 +10,6 @@ namespace {
 // robocopy reports success with any exit code below 8.
 constexpr int robocopyHighestSuccessCode = 7;
 
-// robocopy runs in the payload folder, so a staging folder typed as a
-// relative path would otherwise send the runtime into the payload.
-QString resolvedAgainstCurrentFolder(const QString &path)
-{
-    return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
-}
-
 } // namespace
 
 StageEnd generateInstallers(PackagingContext &context)
@@ -24,8 +17,10 @@ StageEnd generateInstallers(PackagingContext &context)
     const QString &staging = context.inputs.stagingFolder;
     const QString &qtifw = context.inputs.qtifwBinFolder;
     const ToolLimits &limits = context.world.limits;
+    // robocopy runs in the payload folder, so a staging folder typed as a
+    // relative path would otherwise send the runtime into the payload.
     const QString runtimeTarget =
-        resolvedAgainstCurrentFolder(joinPath(staging, QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv")));
+        absoluteCleanPath(joinPath(staging, QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv")));
 
     // Both paths are absolute, so the folder only matters to robocopy's own
     // log; it is named here rather than inherited from the deployment so the

@@ -3,7 +3,6 @@
 #include "fsutil/DirectoryCopy.h"
 #include "tools/Cancellation.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -19,16 +18,10 @@ QString absoluteFolderOf(const QString &filePath)
 
 QString payloadFolderOf(const QString &stagingFolder)
 {
-    return QDir::cleanPath(
-        QFileInfo(joinPath(stagingFolder, QStringLiteral("packages/Starlingcraft/data"))).absoluteFilePath());
+    return absoluteCleanPath(joinPath(stagingFolder, QStringLiteral("packages/Starlingcraft/data")));
 }
 
 } // namespace
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder + QLatin1Char('/') + name;
-}
 
 PackagingContext::PackagingContext(const PackagingInputs &runInputs, const PackagingWorld &runWorld)
     : inputs(runInputs)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "packaging/PackagingRun.h"
+#include "fsutil/FilePaths.h"
+#include "packaging/PackagingInputs.h"
+#include "packaging/PackagingWorld.h"
 
 #include <QStringList>
 
@@ -42,6 +44,3 @@ struct PackagingContext
 
 // How a stage hands over: the run goes on, or it ends here.
 enum class StageEnd { GoOn, EndRun };
-
-// Joins a folder and a relative name with one "/".
-QString joinPath(const QString &folder, const QString &name);

@@ -1,65 +1,7 @@
 #pragma once
 
 #include "packaging/PackagingInputs.h"
-#include "packaging/ToolLimits.h"
-
-#include <QDate>
-#include <QString>
-
-#include <functional>
-
-class Cancellation;
-class LogSink;
-class ToolRunner;
-
-// Which control the operator should look at after a run that stopped early.
-enum class FocusTarget { None, ProductPicker, ProjectPicker, StagingPicker };
-
-// Folders of the machine the staging folder must never be, nor hold,
-// besides those the form names.
-struct HostFolders
-{
-    QString working;  // holds settings.ini; relative paths start here
-    QString program;  // holds the running program
-    QString home;     // the operator's home folder
-};
-
-// What a run needs from the world around it besides the form's values.
-struct PackagingWorld
-{
-    LogSink &log;
-    ToolRunner &tools;
-    // The installer choices are read when the run reaches them.
-    std::function<bool()> onlineWanted;
-    std::function<bool()> offlineWanted;
-    // Lets the window repaint and handle input at the run's fixed points.
-    std::function<void()> processEvents;
-    // The source version of a source tree; empty when it cannot be told.
-    std::function<QString(const QString &)> sourceVersion;
-    QDate today;
-    QString pluginShareFolder;  // empty when no plug-in server is configured
-    ToolLimits limits;
-    HostFolders host;
-    // The operator's stop; none when the run cannot be cancelled.
-    const Cancellation *cancellation = nullptr;
-};
-
-// How a run ended.
-enum class RunEnding {
-    Completed,    // every stage ran and every step succeeded: "打包完成,可上传至服务器"
-    StepsFailed,  // every stage ran, but steps failed: "打包未完成，失败的步骤：..."
-    Stopped,      // a check or a stage ended the run early
-    Cancelled,    // the operator stopped it: "打包已取消"
-};
-
-struct PackagingResult
-{
-    RunEnding ending = RunEnding::Stopped;
-    FocusTarget focus = FocusTarget::None;
-
-    // Only a complete run leaves something worth publishing.
-    bool uploadReady() const { return ending == RunEnding::Completed; }
-};
+#include "packaging/PackagingWorld.h"
 
 // The whole packaging run after the tool check and the settings save: the
 // preconditions, the staging tree, the version, the payload, the plug-ins

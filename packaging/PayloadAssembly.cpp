@@ -19,18 +19,13 @@ void copySingleFile(PackagingContext &context, const QString &sourcePath, const 
         context.failedSteps.append(QStringLiteral("copy ") + fileName);
 }
 
-QString folderAbove(const QString &folder, const QString &relativeUp)
-{
-    return QDir::cleanPath(folder + QLatin1Char('/') + relativeUp);
-}
-
 } // namespace
 
 QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString &sourceTree,
                                      const QString &qtBinFolder)
 {
     const QString auxiliaryToolFolder =
-        joinPath(folderAbove(productFolder, QStringLiteral("../..")),
+        joinPath(absoluteCleanPath(QStringLiteral("../.."), productFolder),
                  QStringLiteral("AuxiliaryProgram/PhotoScrubber/release"));
     const QString runtimeFolder = joinPath(sourceTree, QStringLiteral("3rdparty/win/bin/RuntimeEnv"));
     return {
@@ -45,7 +40,7 @@ QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString
 
 QString pluginBuildFolder(const QString &productFolder)
 {
-    return joinPath(folderAbove(productFolder, QStringLiteral("..")), QStringLiteral("Plugins"));
+    return joinPath(absoluteCleanPath(QStringLiteral(".."), productFolder), QStringLiteral("Plugins"));
 }
 
 StageEnd assemblePayload(PackagingContext &context)

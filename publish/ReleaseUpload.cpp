@@ -1,11 +1,11 @@
 #include "publish/ReleaseUpload.h"
 
 #include "fsutil/DirectoryCopy.h"
+#include "fsutil/FilePaths.h"
 #include "publish/CredentialStore.h"
 #include "publish/ShareConnection.h"
 #include "tools/LogSink.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <cstddef>
@@ -110,7 +110,7 @@ UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &sh
     }
     // Checked before the share is touched: with no output there is nothing
     // worth a connection.
-    const QString source = QDir::cleanPath(QFileInfo(stagingFolder + QStringLiteral("/output")).absoluteFilePath());
+    const QString source = absoluteCleanPath(joinPath(stagingFolder, QStringLiteral("output")));
     if (!QFileInfo(source).isDir())
         return reportNothingToUpload(source, log);
 

@@ -106,6 +106,9 @@ void StagingGuardTest::stagingFolderIsJudgedWhereItReallyLeads_data()
 
     row("empty", QString(), StagingVerdict::NotSet);
     row("root", QStringLiteral("/"), StagingVerdict::Unsafe);
+    // The file system stays at the root however often ".." climbs above it.
+    row("root climbed above", QStringLiteral("/.."), StagingVerdict::Unsafe);
+    row("relative path climbing above the root", QStringLiteral("../").repeated(40), StagingVerdict::Unsafe);
     row("the fixture, which holds everything", QStringLiteral("{top}"), StagingVerdict::Unsafe);
     row("a new folder beside the others", QStringLiteral("{top}/staging"), StagingVerdict::Safe);
     row("an existing folder of its own", QStringLiteral("{top}/elsewhere"), StagingVerdict::Safe);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "packaging/PackagingInputs.h"
-#include "packaging/PackagingRun.h"
+#include "packaging/PackagingWorld.h"
 #include "support/CollectingLog.h"
 #include "tools/Cancellation.h"
 #include "tools/ToolRunner.h"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QFileInfo;
+
+// The tool's words for paths. Paths are text in forward-slash form; network
+// shares begin with "//".
+
+// A folder and a relative name joined by one "/". A folder that already ends
+// in "/" (a root such as "/" or "C:/") gets none added; an empty folder names
+// the working directory, so the name is returned alone.
+QString joinPath(const QString &folder, const QString &name);
+
+// The path made absolute, against baseFolder when it is relative (against
+// the working directory when baseFolder is empty), and cleaned of ".", ".."
+// and doubled or trailing separators. Links are not resolved. An empty path
+// stays empty: it names nothing, and must not turn into some folder that a
+// caller might then empty.
+QString absoluteCleanPath(const QString &path, const QString &baseFolder = QString());
+
+// Where a path leads once the file system has had its say: absolute (a
+// relative path is taken from baseFolder, or the working directory when that
+// is empty), with forward slashes, and with
+// the part that exists resolved by the operating system (links, junctions
+// and ".." after a link). The part that does not exist yet is cleaned as
+// text, since nothing there can redirect it.
+QString resolvedPath(const QString &path, const QString &baseFolder);
+
+// Whether the path is the root of a file system: "/", a drive ("C:/") or,
+// on Windows, the top of a network share ("//server/share" or "//server").
+bool isRoot(const QString &path);
+
+// Whether folder is path itself or one of the folders above it. Both are
+// compared absolute and clean, with letter case as the platform's file
+// system treats it.
+bool holds(const QString &folder, const QString &path);
+
+// A symbolic link or a junction; on Windows Qt also counts a .lnk shortcut
+// as a link. Qt reports a link to a folder as a folder too, and following
+// one would reach files that belong elsewhere.
+bool isLink(const QFileInfo &entry);
