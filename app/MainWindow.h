@@ -6,6 +6,7 @@
 
 class LogConsole;
 class MainWindowForm;
+class ToolProcess;
 
 // The tool's one window. Each slot reads the form and hands the work to the
 // unit of its subsystem.
@@ -21,6 +22,7 @@ public:
     QString getGitVersion(const QString &folderPath);
 
 private slots:
+    // These three only keep the slot table: the tool process is wired to the console by itself.
     void readOutput();
     void readErrOutput();
     void finishProcess(int exitCode, QProcess::ExitStatus exitStatus);
@@ -38,5 +40,5 @@ private:
     LogConsole &console() const;
 
     MainWindowForm *ui;
-    QProcess *process;
+    ToolProcess *process;
 };
