@@ -17,7 +17,7 @@
 #include "tools/Cancellation.h"
 #include "tools/GitVersion.h"
 #include "tools/LogConsole.h"
-#include "tools/ToolOutput.h"
+#include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
 #include <QCheckBox>
@@ -62,12 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     new LogConsole(ui->textBrowser);
 
-    process = new QProcess(this);
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::readyReadStandardOutput, this, &MainWindow::readOutput);
-    connect(process, &QProcess::readyReadStandardError, this, &MainWindow::readErrOutput);
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &MainWindow::finishProcess);
+    process = new ToolProcess(console(), this);
 
     if (const auto stored = loadToolLocations(settingsFilePath())) {
         ui->leqt->setText(stored->qtBinFolder);
@@ -112,18 +107,18 @@ QString MainWindow::getGitVersion(const QString &folderPath)
 
 void MainWindow::readOutput()
 {
-    forwardStandardOutput(*process, console());
+    process->forwardStandardOutput();
 }
 
 void MainWindow::readErrOutput()
 {
-    forwardStandardError(*process, console());
+    process->forwardStandardError();
 }
 
 void MainWindow::finishProcess(int exitCode, QProcess::ExitStatus exitStatus)
 {
     Q_UNUSED(exitCode)
-    reportToolFinish(exitStatus, console());
+    process->reportFinish(exitStatus);
 }
 
 void MainWindow::on_pushButton_clicked()

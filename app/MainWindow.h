@@ -9,6 +9,7 @@
 class Cancellation;
 class LogConsole;
 class MainWindowForm;
+class ToolProcess;
 
 // The tool's one window. Each slot reads the form and hands the work to the
 // unit of its subsystem.
@@ -29,6 +30,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
+    // These three only keep the slot table: the tool process is wired to the console by itself.
     void readOutput();
     void readErrOutput();
     void finishProcess(int exitCode, QProcess::ExitStatus exitStatus);
@@ -48,7 +50,7 @@ private:
     void closeIfAsked();
 
     MainWindowForm *ui;
-    QProcess *process;
+    ToolProcess *process;
     RunningWork m_work;
     bool m_closeWhenIdle = false;
 };

@@ -2,49 +2,26 @@
 
 #include "Measure.h"
 #include "ResultTable.h"
-#include "tools/ToolOutput.h"
+#include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
-#include <QCoreApplication>
 #include <QLocale>
-#include <QProcess>
 #include <QTextStream>
 
 namespace {
 
-// The tool process as the window wires it: merged channels, each output
-// signal handed to the same forwarding the window's slots use.
-class ToolProcessRig
+// One tool run as the programs run their tools.
+void runTool(ToolProcess &process, LogSink &sink, const QString &program, const QStringList &arguments)
 {
-public:
-    explicit ToolProcessRig(LogSink &sink)
-        : m_sink(sink)
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { forwardStandardOutput(m_process, m_sink); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { forwardStandardError(m_process, m_sink); });
-        QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                         [this](int, QProcess::ExitStatus status) { reportToolFinish(status, m_sink); });
-    }
-
-    void run(const QString &program, const QStringList &arguments)
-    {
-        ToolRunner runner(m_process, m_sink);
-        ToolInvocation invocation;
-        invocation.program = program;
-        invocation.arguments = arguments;
-        invocation.timeLimitMs = 600000;
-        // No completion line: the console must hold the tool's output and
-        // nothing else for the order check.
-        runner.run(invocation, {});
-    }
-
-private:
-    LogSink &m_sink;
-    QProcess m_process;
-};
+    ToolRunner runner(process, sink);
+    ToolInvocation invocation;
+    invocation.program = program;
+    invocation.arguments = arguments;
+    invocation.timeLimitMs = 600000;
+    // No completion line: the console must hold the tool's output and
+    // nothing else for the order check.
+    runner.run(invocation, {});
+}
 
 } // namespace
 
@@ -74,10 +51,10 @@ void StreamingBench::run()
 double StreamingBench::streamInto(ConsoleKind kind, const Stream &stream, const QString &expected)
 {
     ShownConsole console(kind);
-    ToolProcessRig rig(console.sink());
+    ToolProcess process(console.sink());
 
     const Stopwatch stopwatch;
-    rig.run(m_linePrinter, {QString::number(stream.lines), stream.mode});
+    runTool(process, console.sink(), m_linePrinter, {QString::number(stream.lines), stream.mode});
     console.settle();
     const double ms = stopwatch.elapsedMs();
 

@@ -1,38 +1,30 @@
 #include "tools/Cancellation.h"
 #include "tools/LogConsole.h"
-#include "tools/ToolOutput.h"
+#include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCodec>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(ToolOutcome::End)
 
 namespace {
 
-// The tool process wired to a console the way the window wires it.
+// The tool process on a console, as the window has them.
 class ToolBench
 {
 public:
-    ToolBench()
+    explicit ToolBench(QTextCodec *codec = QTextCodec::codecForLocale())
         : m_console(new LogConsole(&m_browser))
+        , m_process(*m_console, nullptr, codec)
         , m_runner(m_process, *m_console, &cancellation)
     {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { forwardStandardOutput(m_process, *m_console); });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { forwardStandardError(m_process, *m_console); });
-        QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                         [this](int, QProcess::ExitStatus exitStatus) {
-                             reportToolFinish(exitStatus, *m_console);
-                         });
     }
 
     ToolOutcome run(const ToolInvocation &invocation, const QString &completionLine = QStringLiteral("done"))
@@ -48,7 +40,7 @@ public:
 private:
     QTextBrowser m_browser;
     LogConsole *const m_console;
-    QProcess m_process;
+    ToolProcess m_process;
     ToolRunner m_runner;
 };
 
@@ -82,6 +74,9 @@ class ToolProcessTest : public QObject
 private slots:
     void toolRunsReachTheConsoleInOrder_data();
     void toolRunsReachTheConsoleInOrder();
+    void charactersSplitBetweenReadsArriveWhole_data();
+    void charactersSplitBetweenReadsArriveWhole();
+    void characterLeftIncompleteDoesNotRunIntoTheNextTool();
     void programThatCannotStartGivesOnlyTheCallersLine_data();
     void programThatCannotStartGivesOnlyTheCallersLine();
     void runWithoutWorkingFolderStartsInThePreviousOne();
@@ -143,6 +138,59 @@ void ToolProcessTest::toolRunsReachTheConsoleInOrder()
     if (end == ToolOutcome::End::Exited)
         QCOMPARE(outcome.exitCode, exitCode);
     QCOMPARE(bench.process().state(), QProcess::NotRunning);
+}
+
+void ToolProcessTest::charactersSplitBetweenReadsArriveWhole_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("consoleLines");
+
+    // The pause after the first half makes it a read of its own.
+    QTest::newRow("GBK character split")
+        << QByteArray("GBK") << QByteArray(R"(printf '\326'; sleep 0.3; printf '\320\316\304\n')")
+        << QStringList{"中文", "done"};
+    QTest::newRow("GBK character split before a line break")
+        << QByteArray("GBK") << QByteArray(R"(printf 'ok\n\326'; sleep 0.3; printf '\320\n\316\304\n')")
+        << QStringList{"ok", "中", "文", "done"};
+    QTest::newRow("UTF-8 character split")
+        << QByteArray("UTF-8") << QByteArray(R"(printf '\344\270'; sleep 0.3; printf '\255\346\226\207\n')")
+        << QStringList{"中文", "done"};
+    QTest::newRow("GBK text is not read as UTF-8")
+        << QByteArray("GBK") << QByteArray(R"(printf '\264\362\260\374\n')") << QStringList{"打包", "done"};
+}
+
+void ToolProcessTest::charactersSplitBetweenReadsArriveWhole()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, consoleLines);
+
+    QTextCodec *const codePage = QTextCodec::codecForName(codec);
+    QVERIFY(codePage);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString tool = writeTool(folder, "tool.sh", script);
+    ToolBench bench(codePage);
+
+    bench.run(invocationOf(tool));
+
+    QCOMPARE(bench.lines(), consoleLines);
+}
+
+void ToolProcessTest::characterLeftIncompleteDoesNotRunIntoTheNextTool()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // A GBK lead byte takes "o" as its second half when left waiting.
+    const QString cutOff = writeTool(folder, "cut-off.sh", R"(printf 'cut\n\326')");
+    const QString next = writeTool(folder, "next.sh", "echo ok");
+    ToolBench bench(QTextCodec::codecForName("GBK"));
+
+    bench.run(invocationOf(cutOff), QStringLiteral("first"));
+    bench.run(invocationOf(next), QStringLiteral("second"));
+
+    QCOMPARE(bench.lines(), (QStringList{"cut", "first", "ok", "second"}));
 }
 
 void ToolProcessTest::programThatCannotStartGivesOnlyTheCallersLine_data()

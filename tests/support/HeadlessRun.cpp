@@ -2,21 +2,14 @@
 
 #include "support/SampleRelease.h"
 #include "tools/GitVersion.h"
-#include "tools/ToolOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 HeadlessRun::HeadlessRun()
-    : m_tools(m_process, log, &cancellation)
+    : m_process(log)
+    , m_tools(m_process, log, &cancellation)
 {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                     [this] { forwardStandardOutput(m_process, log); });
-    QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                     [this] { forwardStandardError(m_process, log); });
-    QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                     [this](int, QProcess::ExitStatus exitStatus) { reportToolFinish(exitStatus, log); });
 }
 
 PackagingWorld HeadlessRun::world()

@@ -4,16 +4,15 @@
 #include "packaging/PackagingWorld.h"
 #include "support/CollectingLog.h"
 #include "tools/Cancellation.h"
+#include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
-
-#include <QProcess>
 
 class SampleRelease;
 
 // What a packaging run or one of its stages needs around it, without a
-// window: a collecting log, a tool process wired to it the way the window
-// wires its own (merged channels, output forwarded, crashes reported), the
-// real source-version query, and installer choices and limits a test sets.
+// window: a collecting log, the tool process the window uses wired to it,
+// the real source-version query, and installer choices and limits a test
+// sets.
 class HeadlessRun
 {
 public:
@@ -40,6 +39,6 @@ public:
     Cancellation cancellation;
 
 private:
-    QProcess m_process;
+    ToolProcess m_process;
     ToolRunner m_tools;
 };
