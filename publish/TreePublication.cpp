@@ -51,10 +51,9 @@ public:
             if (canReach(file))
                 publishOne(file);
         }
-        // The share's Updates.xml names the archives of the repository it
-        // describes: with one of the new files missing, the old one is still
-        // the only one that tells the truth, and the metadata archives it
-        // reads stay with it.
+        // Updates.xml and the metadata archives beside it describe one
+        // release and name its archives: with any new file missing, the
+        // share's previous ones are the only ones still telling the truth.
         for (const QString &file : order.metadataArchives) {
             if (m_report.filesFailed > 0)
                 return m_report;
