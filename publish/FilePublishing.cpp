@@ -46,7 +46,8 @@ PublishResult publishFile(const QString &sourcePath, const QString &targetPath, 
     // Left behind by an upload that was cut off; the copy would refuse it.
     QFile::remove(temporaryPath);
 
-    const bool written = write ? write(sourcePath, temporaryPath) : copyFileNoReplace(sourcePath, temporaryPath);
+    const bool written = write ? write(sourcePath, temporaryPath)
+                               : copyFileNoReplace(sourcePath, temporaryPath) == FileCopyResult::Copied;
     if (!written)
         return discard(temporaryPath, PublishResult::NotWritten);
     // A share can accept a write and still end up short (a full disk on the

@@ -1,5 +1,6 @@
 #include "publish/TreePublication.h"
 
+#include "fsutil/FilePaths.h"
 #include "publish/FilePublishing.h"
 #include "publish/UploadOrder.h"
 #include "publish/UploadTree.h"
@@ -9,11 +10,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString joined(const QString &folder, const QString &relative)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + relative : folder + QLatin1Char('/') + relative;
-}
 
 bool isInside(const QString &relativePath, const QString &relativeFolder)
 {
@@ -76,7 +72,7 @@ private:
         for (const QString &folder : folders) {
             if (!canReach(folder))
                 continue;
-            if (!QDir().mkpath(joined(m_targetDir, folder))) {
+            if (!QDir().mkpath(joinPath(m_targetDir, folder))) {
                 m_foldersSkipped.append(folder);
                 ++m_report.foldersSkipped;
             }
@@ -96,8 +92,8 @@ private:
     {
         if (m_beforeEachFile)
             m_beforeEachFile();
-        const QString sourcePath = joined(m_sourceDir, relativePath);
-        const bool published = publishFile(sourcePath, joined(m_targetDir, relativePath)) == PublishResult::Published;
+        const QString sourcePath = joinPath(m_sourceDir, relativePath);
+        const bool published = publishFile(sourcePath, joinPath(m_targetDir, relativePath)) == PublishResult::Published;
         published ? ++m_report.filesPublished : ++m_report.filesFailed;
         m_log.appendLine(QStringLiteral("copy %1 %2").arg(sourcePath, QString::number(published ? 1 : 0)));
         return published;

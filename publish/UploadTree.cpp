@@ -1,22 +1,18 @@
 #include "publish/UploadTree.h"
 
 #include "fsutil/FilePathCase.h"
+#include "fsutil/FilePaths.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-}
-
 // Where a folder really is, so that a link back up can be recognised.
 QString realLocation(const QFileInfo &folder)
 {
     const QString canonical = folder.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(folder.absoluteFilePath()) : canonical;
+    return canonical.isEmpty() ? absoluteCleanPath(folder.filePath()) : canonical;
 }
 
 class TreeListing
@@ -45,17 +41,19 @@ private:
             folder.entryInfoList(m_patterns, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot);
         for (const QFileInfo &entry : entries) {
             if (!entry.isDir())
-                m_tree.files.append(joined(relativeFolder, entry.fileName()));
+                m_tree.files.append(joinPath(relativeFolder, entry.fileName()));
         }
 
         m_onTheWayDown.append(location);
         for (const QFileInfo &entry : entries) {
             if (!entry.isDir())
                 continue;
-            const QString entryLocation = realLocation(entry);
+            // Only a link can lead somewhere other than one level further
+            // down, so only a link costs a resolution of its real location.
+            const QString entryLocation = isLink(entry) ? realLocation(entry) : joinPath(location, entry.fileName());
             if (leadsBackUp(entryLocation))
                 continue;
-            const QString relative = joined(relativeFolder, entry.fileName());
+            const QString relative = joinPath(relativeFolder, entry.fileName());
             m_tree.folders.append(relative);
             listFolder(relative, entryLocation);
         }
