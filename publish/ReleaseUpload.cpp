@@ -1,9 +1,9 @@
 #include "publish/ReleaseUpload.h"
 
-#include "fsutil/DirectoryCopy.h"
 #include "fsutil/FilePaths.h"
 #include "publish/CredentialStore.h"
 #include "publish/ShareConnection.h"
+#include "publish/TreePublication.h"
 #include "tools/LogSink.h"
 
 #include <QFileInfo>
@@ -62,8 +62,8 @@ UploadOutcome reportNothingToUpload(const QString &source, LogSink &log)
 
 // "上传完成" is kept for an upload that did its whole job; anything less is
 // said plainly, after the copy lines that show which files are affected.
-UploadOutcome reportCopy(const CopyReport &report, const QString &source, const QString &repositoryPath,
-                         LogSink &log)
+UploadOutcome reportPublication(const PublicationReport &report, const QString &source,
+                                const QString &repositoryPath, LogSink &log)
 {
     if (!report.sourceFound)
         return reportNothingToUpload(source, log);
@@ -71,10 +71,13 @@ UploadOutcome reportCopy(const CopyReport &report, const QString &source, const 
         log.appendLine(QStringLiteral("上传失败：无法创建文件夹 %1").arg(repositoryPath));
         return UploadOutcome::Incomplete;
     }
-    if (report.filesFailed > 0)
-        log.appendLine(QStringLiteral("上传失败：%1 个文件未能上传").arg(report.filesFailed));
-    // The copy does not look inside a folder it could not make, so its files
-    // can only be counted as the folders that hold them.
+    // The customers' installers read only the share, so whether they still
+    // see the previous release is the part of a failure that matters most.
+    if (report.filesFailed > 0) {
+        log.appendLine(report.updateInformationUnchanged()
+                           ? QStringLiteral("上传失败：%1 个文件未能上传，服务器上的更新信息未更改").arg(report.filesFailed)
+                           : QStringLiteral("上传失败：%1 个文件未能上传").arg(report.filesFailed));
+    }
     if (report.foldersSkipped > 0)
         log.appendLine(QStringLiteral("上传失败：%1 个文件夹未能创建，其中的文件未上传").arg(report.foldersSkipped));
     if (report.filesFailed > 0 || report.foldersSkipped > 0)
@@ -102,7 +105,7 @@ QString releaseCredentialService()
 
 UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
                             ShareConnection &connection, CredentialStore &credentials, LogSink &log,
-                            const std::function<void()> &atEachFolder)
+                            const std::function<void()> &beforeEachFile)
 {
     if (share.server.isEmpty()) {
         log.appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(share.serverSettingKey));
@@ -117,18 +120,17 @@ UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &sh
     const QString repositoryPath = releaseRepositoryPath(share.server);
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
     if (QFileInfo(releaseShareRoot(share.server)).isDir()) {
-        const CopyReport report =
-            copyDirectoryTree(source, repositoryPath, everyFileWithADot, true, log, atEachFolder);
-        return reportCopy(report, source, repositoryPath, log);
+        const PublicationReport report = publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile);
+        return reportPublication(report, source, repositoryPath, log);
     }
 
     if (!openConnection(connection, repositoryPath, share, credentials)) {
         log.appendLine(QStringLiteral("连接服务器失败"));
         return UploadOutcome::ConnectionRefused;
     }
-    const CopyReport report = copyDirectoryTree(source, repositoryPath, everyFileWithADot, true, log, atEachFolder);
+    const PublicationReport report = publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile);
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     connection.disconnect(repositoryPath.toStdWString());
-    return reportCopy(report, source, repositoryPath, log);
+    return reportPublication(report, source, repositoryPath, log);
 }

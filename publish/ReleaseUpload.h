@@ -32,11 +32,14 @@ enum class UploadOutcome {
     Incomplete,         // files or folders did not arrive
 };
 
-// Copies the output folder of the staging folder into the repository folder
-// of the release share, connecting to it first when the share root cannot be
-// reached as it is, and closing that connection after the copy. Reports
-// every file it copies and one closing line. The password is looked up only
-// for the connection and only while it is opened.
+// Publishes the output folder of the staging folder into the repository
+// folder of the release share, connecting to it first when the share root
+// cannot be reached as it is, and closing that connection afterwards. Files
+// already on the share are replaced, each in one step; the repository's
+// Updates.xml comes last and only when everything before it arrived (see
+// publishTree). Reports every file it tries and one closing line. The
+// password is looked up only for the connection and only while it is opened.
+// beforeEachFile runs before every file is written.
 UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
                             ShareConnection &connection, CredentialStore &credentials, LogSink &log,
-                            const std::function<void()> &atEachFolder = {});
+                            const std::function<void()> &beforeEachFile = {});

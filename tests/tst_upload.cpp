@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
+#include "publish/FilePublishing.h"
 #include "publish/ReleaseUpload.h"
+#include "publish/UploadOrder.h"
 #include "support/CollectingLog.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
@@ -10,12 +12,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -63,13 +69,27 @@ struct ShareWorld
     const QString output;
 };
 
+// Temporary copies still lying on the share under the upload's temporary
+// name.
+QStringList leftoverTemporaries(const QString &shareFolder)
+{
+    return FileTree::filesBelow(shareFolder).filter(QRegularExpression(QStringLiteral("\\.uploading$")));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(PublishResult)
 
 class UploadTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void repositoryMetadataComesLastInUploadOrder_data();
+    void repositoryMetadataComesLastInUploadOrder();
+    void publishedFileAppearsUnderItsNameOnlyWhenComplete_data();
+    void publishedFileAppearsUnderItsNameOnlyWhenComplete();
+
     void reachableShareReceivesTheOutputWithoutAConnection();
     void unreachableShareIsUploadedInsideAConnection();
     void refusedConnectionLogsOneLineAndCopiesNothing();
@@ -80,10 +100,139 @@ private slots:
     void incompleteUploadIsNotCalledComplete_data();
     void incompleteUploadIsNotCalledComplete();
     void unsetServerNamesItsSettingAndTouchesNothing();
+    void failedFileLeavesThePreviousUpdatesXmlOnTheShare_data();
+    void failedFileLeavesThePreviousUpdatesXmlOnTheShare();
+    void readerOfTheShareNeverFindsAHalfDoneRelease();
+    void linkBackUpInTheOutputIsUploadedOnce();
 
     void windowUploadsTheStagingFolderShownAtTheClick();
     void windowDisablesBothButtonsWhileUploading();
 };
+
+void UploadTest::repositoryMetadataComesLastInUploadOrder_data()
+{
+    QTest::addColumn<QStringList>("treeOrder");
+    QTest::addColumn<QStringList>("uploadOrder");
+
+    QTest::newRow("installers only, as listed")
+        << QStringList{"Starlingcraft_offline.exe", "Starlingcraft_online.exe"}
+        << QStringList{"Starlingcraft_offline.exe", "Starlingcraft_online.exe"};
+    QTest::newRow("component archives, then the metadata archive, then Updates.xml")
+        << QStringList{"Starlingcraft_online.exe", "repository/2026-12-16-1200_meta.7z", "repository/Updates.xml",
+                       "repository/Starlingcraft/1.5.2content.7z", "repository/Starlingcraft/1.5.2meta.7z"}
+        << QStringList{"Starlingcraft_online.exe", "repository/Starlingcraft/1.5.2content.7z",
+                       "repository/Starlingcraft/1.5.2meta.7z", "repository/2026-12-16-1200_meta.7z",
+                       "repository/Updates.xml"};
+    QTest::newRow("a metadata archive away from any Updates.xml is an ordinary file")
+        << QStringList{"notes_meta.7z", "repository/Updates.xml", "repository/Starlingcraft/old_meta.7z"}
+        << QStringList{"notes_meta.7z", "repository/Starlingcraft/old_meta.7z", "repository/Updates.xml"};
+    QTest::newRow("letter case ignored, as on the share")
+        << QStringList{"repository/A_META.7Z", "repository/b.7z", "repository/updates.XML"}
+        << QStringList{"repository/b.7z", "repository/A_META.7Z", "repository/updates.XML"};
+    QTest::newRow("the output itself a repository")
+        << QStringList{"setup.exe", "Updates.xml", "x_meta.7z"}
+        << QStringList{"setup.exe", "x_meta.7z", "Updates.xml"};
+    QTest::newRow("two repositories: every archive before any metadata")
+        << QStringList{"one/a_meta.7z", "one/Updates.xml", "one/c/p.7z", "two/b_meta.7z", "two/q.7z",
+                       "two/Updates.xml"}
+        << QStringList{"one/c/p.7z", "two/q.7z", "one/a_meta.7z", "two/b_meta.7z", "one/Updates.xml",
+                       "two/Updates.xml"};
+}
+
+void UploadTest::repositoryMetadataComesLastInUploadOrder()
+{
+    QFETCH(QStringList, treeOrder);
+    QFETCH(QStringList, uploadOrder);
+
+    QCOMPARE(orderForUpload(treeOrder).all(), uploadOrder);
+}
+
+namespace {
+
+// What a reader finds at a path: nothing (a null array), a folder, or a
+// file's bytes.
+QByteArray whatStandsAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QByteArray();
+    if (info.isDir())
+        return QByteArray("<folder>");
+    return FileTree::readFile(path);
+}
+
+} // namespace
+
+void UploadTest::publishedFileAppearsUnderItsNameOnlyWhenComplete_data()
+{
+    QTest::addColumn<QByteArray>("oldContent");  // null: nothing there
+    QTest::addColumn<bool>("folderInTheWay");
+    QTest::addColumn<bool>("staleTemporary");
+    QTest::addColumn<QString>("write");  // complete, short or refused
+    QTest::addColumn<PublishResult>("result");
+
+    QTest::newRow("new file") << QByteArray() << false << false << "complete" << PublishResult::Published;
+    QTest::newRow("replaces the old file") << QByteArray("old") << false << false << "complete"
+                                           << PublishResult::Published;
+    QTest::newRow("temporary left by an interrupted upload")
+        << QByteArray("old") << false << true << "complete" << PublishResult::Published;
+    QTest::newRow("write fails halfway") << QByteArray("old") << false << false << "refused"
+                                         << PublishResult::NotWritten;
+    QTest::newRow("write arrives short") << QByteArray("old") << false << false << "short"
+                                         << PublishResult::SizeDiffers;
+    QTest::newRow("short write where nothing was") << QByteArray() << false << false << "short"
+                                                   << PublishResult::SizeDiffers;
+    QTest::newRow("a folder in the way") << QByteArray() << true << false << "complete"
+                                         << PublishResult::NotMovedIntoPlace;
+}
+
+void UploadTest::publishedFileAppearsUnderItsNameOnlyWhenComplete()
+{
+    QFETCH(QByteArray, oldContent);
+    QFETCH(bool, folderInTheWay);
+    QFETCH(bool, staleTemporary);
+    QFETCH(QString, write);
+    QFETCH(PublishResult, result);
+
+    QTemporaryDir root;
+    const QByteArray newContent(64 * 1024, 'n');
+    const QString source = root.path() + QStringLiteral("/output/setup.exe");
+    const QString target = root.path() + QStringLiteral("/share/setup.exe");
+    FileTree::writeFileAt(source, newContent);
+    QDir().mkpath(root.path() + QStringLiteral("/share"));
+    if (!oldContent.isNull())
+        FileTree::writeFileAt(target, oldContent);
+    if (folderInTheWay)
+        FileTree::writeFileAt(target + QStringLiteral("/inside.txt"));
+    if (staleTemporary)
+        FileTree::writeFileAt(temporaryUploadPath(target), "half of an earlier upload");
+    const QByteArray before = whatStandsAt(target);
+
+    // Writes half, looks at the real name the way a reader would, then
+    // finishes as the row says.
+    QByteArray seenHalfway = "<not looked>";
+    const FileWriter writer = [&](const QString &from, const QString &to) {
+        const QByteArray content = FileTree::readFile(from);
+        QFile file(to);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+        file.write(content.left(content.size() / 2));
+        file.flush();
+        seenHalfway = whatStandsAt(target);
+        if (write == QLatin1String("refused"))
+            return false;
+        if (write == QLatin1String("complete"))
+            file.write(content.mid(content.size() / 2));
+        return true;
+    };
+
+    QCOMPARE(publishFile(source, target, writer), result);
+
+    QCOMPARE(seenHalfway, before);
+    QCOMPARE(whatStandsAt(target), result == PublishResult::Published ? newContent : before);
+    QVERIFY(!QFileInfo::exists(temporaryUploadPath(target)));
+    QCOMPARE(FileTree::readFile(source), newContent);
+}
 
 void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
 {
@@ -92,6 +241,7 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe"), "offline");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/2026-12-16_meta.7z"), "metadata");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z"), "payload");
 
     CollectingLog log;
@@ -104,8 +254,9 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     QCOMPARE(log.lines, QStringList({
                             world.copyLine(QStringLiteral("Starlingcraft_offline_V1.5.2.exe")),
                             world.copyLine(QStringLiteral("Starlingcraft_online_V1.5.2.exe")),
-                            world.copyLine(QStringLiteral("repository/Updates.xml")),
                             world.copyLine(QStringLiteral("repository/Starlingcraft/1.0.0content.7z")),
+                            world.copyLine(QStringLiteral("repository/2026-12-16_meta.7z")),
+                            world.copyLine(QStringLiteral("repository/Updates.xml")),
                             QStringLiteral("上传完成"),
                         }));
     QVERIFY(connection.connects.isEmpty());
@@ -119,6 +270,9 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("updates"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z")),
              QByteArray("payload"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/2026-12-16_meta.7z")),
+             QByteArray("metadata"));
+    QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
 }
 
 void UploadTest::unreachableShareIsUploadedInsideAConnection()
@@ -197,6 +351,7 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("second"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("second updates"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/old.7z")), QByteArray("old payload"));
+    QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
 }
 
 void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()
@@ -251,33 +406,43 @@ void UploadTest::incompleteUploadIsNotCalledComplete_data()
     // Running as root, permissions stop nothing; something of the wrong kind
     // standing on the share is what blocks a copy.
     QTest::addColumn<bool>("throughConnection");
+    QTest::addColumn<bool>("withRepository");  // the output holds repository/Updates.xml
     QTest::addColumn<QString>("folderOnShare");  // relative to the share root
     QTest::addColumn<QString>("fileOnShare");
     QTest::addColumn<QStringList>("expectedLines");  // {output} and {repository} stand for the paths
 
     QTest::newRow("a folder where a file goes")
-        << false << QStringLiteral("repository/setup.exe") << QString()
+        << false << true << QStringLiteral("repository/setup.exe") << QString()
         << QStringList{QStringLiteral("copy {output}/notes.txt 1"), QStringLiteral("copy {output}/setup.exe 0"),
-                       QStringLiteral("copy {output}/repository/Updates.xml 1"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")};
+    QTest::newRow("a folder where a file goes, no repository in the output")
+        << false << false << QStringLiteral("repository/notes.txt") << QString()
+        << QStringList{QStringLiteral("copy {output}/notes.txt 0"), QStringLiteral("copy {output}/setup.exe 1"),
                        QStringLiteral("上传失败：1 个文件未能上传")};
     QTest::newRow("a folder where a file goes, behind a connection")
-        << true << QStringLiteral("repository/setup.exe") << QString()
+        << true << true << QStringLiteral("repository/setup.exe") << QString()
         << QStringList{QStringLiteral("connect {repository}"), QStringLiteral("copy {output}/notes.txt 1"),
-                       QStringLiteral("copy {output}/setup.exe 0"),
-                       QStringLiteral("copy {output}/repository/Updates.xml 1"),
-                       QStringLiteral("disconnect {repository}"), QStringLiteral("上传失败：1 个文件未能上传")};
-    QTest::newRow("a file where a sub-folder goes")
-        << false << QString() << QStringLiteral("repository/repository")
+                       QStringLiteral("copy {output}/setup.exe 0"), QStringLiteral("disconnect {repository}"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")};
+    QTest::newRow("a folder where Updates.xml goes")
+        << false << true << QStringLiteral("repository/repository/Updates.xml") << QString()
         << QStringList{QStringLiteral("copy {output}/notes.txt 1"), QStringLiteral("copy {output}/setup.exe 1"),
+                       QStringLiteral("copy {output}/repository/Updates.xml 0"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")};
+    QTest::newRow("a file where a sub-folder goes")
+        << false << true << QString() << QStringLiteral("repository/repository")
+        << QStringList{QStringLiteral("copy {output}/notes.txt 1"), QStringLiteral("copy {output}/setup.exe 1"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改"),
                        QStringLiteral("上传失败：1 个文件夹未能创建，其中的文件未上传")};
     QTest::newRow("a file where the repository folder goes")
-        << false << QString() << QStringLiteral("repository")
+        << false << true << QString() << QStringLiteral("repository")
         << QStringList{QStringLiteral("上传失败：无法创建文件夹 {repository}")};
 }
 
 void UploadTest::incompleteUploadIsNotCalledComplete()
 {
     QFETCH(bool, throughConnection);
+    QFETCH(bool, withRepository);
     QFETCH(QString, folderOnShare);
     QFETCH(QString, fileOnShare);
     QFETCH(QStringList, expectedLines);
@@ -285,7 +450,8 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
     FileTree::writeFileAt(world.output + QStringLiteral("/notes.txt"));
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
+    if (withRepository)
+        FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
     CollectingLog log;
     FakeShareConnection connection(true, &log);
     QString shareFolder = world.shareRoot;
@@ -308,6 +474,7 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     }
     QCOMPARE(log.lines, expectedLines);
     QCOMPARE(outcome, UploadOutcome::Incomplete);
+    QCOMPARE(leftoverTemporaries(shareFolder), QStringList());
 }
 
 void UploadTest::unsetServerNamesItsSettingAndTouchesNothing()
@@ -325,6 +492,212 @@ void UploadTest::unsetServerNamesItsSettingAndTouchesNothing()
     QCOMPARE(log.lines, QStringList{QStringLiteral("未设置发布服务器，请在settings.ini中设置publish/server")});
     QVERIFY(connection.connects.isEmpty());
     QVERIFY(credentials.lookups.isEmpty());
+}
+
+void UploadTest::failedFileLeavesThePreviousUpdatesXmlOnTheShare_data()
+{
+    // Running as root, permissions stop nothing: a folder standing where the
+    // file or its temporary copy goes is what makes one file fail.
+    QTest::addColumn<QString>("blocker");  // folder made on the share, relative to the repository folder
+    QTest::addColumn<QStringList>("expectedLines");  // {output} stands for the output folder
+    QTest::addColumn<bool>("newMetadataArchiveArrives");
+
+    QTest::newRow("component archive")
+        << QStringLiteral("repository/Starlingcraft/1.5.3content.7z")
+        << QStringList{QStringLiteral("copy {output}/Starlingcraft_online.exe 1"),
+                       QStringLiteral("copy {output}/repository/Starlingcraft/1.5.3content.7z 0"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")}
+        << false;
+    QTest::newRow("installer beside the repository")
+        << QStringLiteral("Starlingcraft_online.exe.uploading/in-the-way")
+        << QStringList{QStringLiteral("copy {output}/Starlingcraft_online.exe 0"),
+                       QStringLiteral("copy {output}/repository/Starlingcraft/1.5.3content.7z 1"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")}
+        << false;
+    QTest::newRow("metadata archive")
+        << QStringLiteral("repository/1.5.3_meta.7z.uploading/in-the-way")
+        << QStringList{QStringLiteral("copy {output}/Starlingcraft_online.exe 1"),
+                       QStringLiteral("copy {output}/repository/Starlingcraft/1.5.3content.7z 1"),
+                       QStringLiteral("copy {output}/repository/1.5.3_meta.7z 0"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")}
+        << false;
+    QTest::newRow("Updates.xml itself")
+        << QStringLiteral("repository/Updates.xml.uploading/in-the-way")
+        << QStringList{QStringLiteral("copy {output}/Starlingcraft_online.exe 1"),
+                       QStringLiteral("copy {output}/repository/Starlingcraft/1.5.3content.7z 1"),
+                       QStringLiteral("copy {output}/repository/1.5.3_meta.7z 1"),
+                       QStringLiteral("copy {output}/repository/Updates.xml 0"),
+                       QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")}
+        << true;
+}
+
+void UploadTest::failedFileLeavesThePreviousUpdatesXmlOnTheShare()
+{
+    QFETCH(QString, blocker);
+    QFETCH(QStringList, expectedLines);
+    QFETCH(bool, newMetadataArchiveArrives);
+
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    const QByteArray previousUpdates = "<Updates><Version>1.5.2</Version></Updates>\n";
+    FileTree::writeFileAt(world.repository + QStringLiteral("/repository/Updates.xml"), previousUpdates);
+    FileTree::writeFileAt(world.repository + QStringLiteral("/repository/1.5.2_meta.7z"), "previous metadata");
+    FileTree::writeFileAt(world.repository + QStringLiteral("/repository/Starlingcraft/1.5.2content.7z"), "previous");
+    FileTree::writeFileAt(world.repository + QLatin1Char('/') + blocker + QStringLiteral("/keep.txt"));
+
+    FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online.exe"), "installer");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"),
+                          "<Updates><Version>1.5.3</Version></Updates>\n");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/1.5.3_meta.7z"), "metadata");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.5.3content.7z"), "payload");
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Incomplete);
+
+    for (QString &line : expectedLines)
+        line.replace(QStringLiteral("{output}"), world.output);
+    QCOMPARE(log.lines, expectedLines);
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), previousUpdates);
+    QCOMPARE(QFileInfo::exists(world.repository + QStringLiteral("/repository/1.5.3_meta.7z")),
+             newMetadataArchiveArrives);
+    // The previous release stays whole for the customers still reading it.
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/1.5.2_meta.7z")),
+             QByteArray("previous metadata"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Starlingcraft/1.5.2content.7z")),
+             QByteArray("previous"));
+    QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
+}
+
+namespace {
+
+// Reads the share from a thread of its own while an upload runs, the way a
+// customer's installer does: a file that was there must stay there, always
+// complete in one version or the other, and once the new Updates.xml shows,
+// every file of the new release must already be complete.
+class ShareReader : public QThread
+{
+public:
+    ShareReader(const QString &repository, const QMap<QString, QByteArray> &previous,
+                const QMap<QString, QByteArray> &next)
+        : m_repository(repository), m_previous(previous), m_next(next)
+    {
+    }
+
+    void run() override
+    {
+        while (!stop.load()) {
+            lookOnce();
+            ++rounds;
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    QStringList problems;  // read after the thread ended
+
+private:
+    void lookOnce()
+    {
+        for (auto file = m_previous.cbegin(); file != m_previous.cend(); ++file) {
+            const QFileInfo info(m_repository + QLatin1Char('/') + file.key());
+            if (!info.exists())
+                report(file.key() + QStringLiteral(" missing"));
+            else if (info.size() != file.value().size() && info.size() != m_next.value(file.key()).size())
+                report(QStringLiteral("%1 with %2 bytes").arg(file.key()).arg(info.size()));
+        }
+        const QString updates = QStringLiteral("repository/Updates.xml");
+        if (FileTree::readFile(m_repository + QLatin1Char('/') + updates) != m_next.value(updates))
+            return;
+        for (auto file = m_next.cbegin(); file != m_next.cend(); ++file) {
+            if (QFileInfo(m_repository + QLatin1Char('/') + file.key()).size() != file.value().size())
+                report(QStringLiteral("new Updates.xml ahead of ") + file.key());
+        }
+    }
+
+    void report(const QString &problem)
+    {
+        if (problems.size() < 10 && !problems.contains(problem))
+            problems.append(problem);
+    }
+
+    const QString m_repository;
+    const QMap<QString, QByteArray> m_previous;
+    const QMap<QString, QByteArray> m_next;
+};
+
+void writeRelease(const QString &output, const QMap<QString, QByteArray> &files)
+{
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        FileTree::writeFileAt(output + QLatin1Char('/') + file.key(), file.value());
+}
+
+} // namespace
+
+void UploadTest::readerOfTheShareNeverFindsAHalfDoneRelease()
+{
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    // Large enough that writing one takes many of the reader's looks; each
+    // file's size differs between the releases, so a partial one shows.
+    const int mebibyte = 1024 * 1024;
+    const QMap<QString, QByteArray> previous{
+        {QStringLiteral("Starlingcraft_online.exe"), QByteArray(6 * mebibyte, 'a')},
+        {QStringLiteral("Starlingcraft_offline.exe"), QByteArray(9 * mebibyte, 'b')},
+        {QStringLiteral("repository/Updates.xml"), QByteArray("<Updates>1.5.2</Updates>")},
+        {QStringLiteral("repository/release_meta.7z"), QByteArray(mebibyte, 'c')},
+        {QStringLiteral("repository/Starlingcraft/content.7z"), QByteArray(8 * mebibyte, 'd')},
+    };
+    const QMap<QString, QByteArray> next{
+        {QStringLiteral("Starlingcraft_online.exe"), QByteArray(7 * mebibyte + 1, 'A')},
+        {QStringLiteral("Starlingcraft_offline.exe"), QByteArray(12 * mebibyte + 3, 'B')},
+        {QStringLiteral("repository/Updates.xml"), QByteArray("<Updates>1.5.3, a longer one</Updates>")},
+        {QStringLiteral("repository/release_meta.7z"), QByteArray(2 * mebibyte + 5, 'C')},
+        {QStringLiteral("repository/Starlingcraft/content.7z"), QByteArray(10 * mebibyte + 7, 'D')},
+    };
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    writeRelease(world.output, previous);
+    {
+        CollectingLog log;
+        QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+    }
+    writeRelease(world.output, next);
+
+    ShareReader reader(world.repository, previous, next);
+    reader.start();
+    while (reader.rounds.load() == 0)
+        QThread::yieldCurrentThread();
+    CollectingLog log;
+    const UploadOutcome outcome = uploadRelease(world.staging, world.share(), connection, credentials, log);
+    reader.stop = true;
+    reader.wait();
+
+    QCOMPARE(outcome, UploadOutcome::Uploaded);
+    QVERIFY2(reader.problems.isEmpty(), qPrintable(reader.problems.join(QStringLiteral("; "))));
+    for (auto file = next.cbegin(); file != next.cend(); ++file)
+        QVERIFY2(FileTree::readFile(world.repository + QLatin1Char('/') + file.key()) == file.value(),
+                 qPrintable(file.key()));
+}
+
+void UploadTest::linkBackUpInTheOutputIsUploadedOnce()
+{
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
+    if (!QFile::link(world.output, world.output + QStringLiteral("/repository/again")))
+        QSKIP("no symbolic links here");
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+
+    QCOMPARE(log.lines, QStringList({world.copyLine(QStringLiteral("setup.exe")),
+                                     world.copyLine(QStringLiteral("repository/Updates.xml")),
+                                     QStringLiteral("上传完成")}));
 }
 
 namespace {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Writes a file to a full path, failing when something is already there.
+using FileWriter = std::function<bool(const QString &sourcePath, const QString &targetPath)>;
+
+enum class PublishResult {
+    Published,          // the target now holds the complete new file
+    NotWritten,         // the copy to the temporary name failed
+    SizeDiffers,        // the copy arrived, but not with the source's size
+    NotMovedIntoPlace,  // the rename over the target failed (locked, a folder in the way)
+};
+
+// The name a file is written under before it is complete.
+QString temporaryUploadPath(const QString &targetPath);
+
+// Puts a copy of sourcePath at targetPath without ever showing a partial
+// file under that name: the copy is written beside it under a temporary
+// name, its size checked, and then renamed over whatever is there, in one
+// step. Until then a reader finds the previous file, or none. On any failure
+// the temporary copy is removed and targetPath is left as it was.
+PublishResult publishFile(const QString &sourcePath, const QString &targetPath,
+                          const FileWriter &write = {});

@@ -1,0 +1,116 @@
+#include "publish/TreePublication.h"
+
+#include "fsutil/FilePaths.h"
+#include "publish/FilePublishing.h"
+#include "publish/UploadOrder.h"
+#include "publish/UploadTree.h"
+#include "tools/LogSink.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool isInside(const QString &relativePath, const QString &relativeFolder)
+{
+    return relativePath.startsWith(relativeFolder + QLatin1Char('/'));
+}
+
+class TreePublication
+{
+public:
+    TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
+                    const std::function<void()> &beforeEachFile)
+        : m_sourceDir(sourceDir), m_targetDir(targetDir), m_log(log), m_beforeEachFile(beforeEachFile)
+    {
+    }
+
+    PublicationReport publish(const QStringList &patterns)
+    {
+        if (!QFileInfo(m_sourceDir).isDir())
+            return m_report;
+        m_report.sourceFound = true;
+        if (!QDir().mkpath(m_targetDir))
+            return m_report;
+        m_report.targetReady = true;
+
+        const UploadTree tree = listUploadTree(m_sourceDir, patterns);
+        makeFolders(tree.folders);
+        for (const QString &file : tree.files) {
+            if (!canReach(file))
+                ++m_report.filesFailed;
+        }
+
+        const UploadOrder order = orderForUpload(tree.files);
+        m_report.updateListsInSource = order.updateLists.size();
+        for (const QString &file : order.payload) {
+            if (canReach(file))
+                publishOne(file);
+        }
+        // Updates.xml and the metadata archives beside it describe one
+        // release and name its archives: with any new file missing, the
+        // share's previous ones are the only ones still telling the truth.
+        for (const QString &file : order.metadataArchives) {
+            if (m_report.filesFailed > 0)
+                return m_report;
+            publishOne(file);
+        }
+        for (const QString &file : order.updateLists) {
+            if (m_report.filesFailed > 0)
+                return m_report;
+            if (publishOne(file))
+                ++m_report.updateListsPublished;
+        }
+        return m_report;
+    }
+
+private:
+    // Every folder is made before any file is written, empty ones too; a
+    // folder that cannot be made takes the folders below it along.
+    void makeFolders(const QStringList &folders)
+    {
+        for (const QString &folder : folders) {
+            if (!canReach(folder))
+                continue;
+            if (!QDir().mkpath(joinPath(m_targetDir, folder))) {
+                m_foldersSkipped.append(folder);
+                ++m_report.foldersSkipped;
+            }
+        }
+    }
+
+    bool canReach(const QString &relativePath) const
+    {
+        for (const QString &skipped : m_foldersSkipped) {
+            if (isInside(relativePath, skipped))
+                return false;
+        }
+        return true;
+    }
+
+    bool publishOne(const QString &relativePath)
+    {
+        if (m_beforeEachFile)
+            m_beforeEachFile();
+        const QString sourcePath = joinPath(m_sourceDir, relativePath);
+        const bool published = publishFile(sourcePath, joinPath(m_targetDir, relativePath)) == PublishResult::Published;
+        published ? ++m_report.filesPublished : ++m_report.filesFailed;
+        m_log.appendLine(QStringLiteral("copy %1 %2").arg(sourcePath, QString::number(published ? 1 : 0)));
+        return published;
+    }
+
+    const QString m_sourceDir;
+    const QString m_targetDir;
+    LogSink &m_log;
+    const std::function<void()> &m_beforeEachFile;
+    PublicationReport m_report;
+    QStringList m_foldersSkipped;
+};
+
+} // namespace
+
+PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
+                              LogSink &log, const std::function<void()> &beforeEachFile)
+{
+    return TreePublication(sourceDir, targetDir, log, beforeEachFile).publish(patterns);
+}

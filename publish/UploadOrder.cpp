@@ -1,0 +1,50 @@
+#include "publish/UploadOrder.h"
+
+#include <QSet>
+
+namespace {
+
+QString folderOf(const QString &relativeFile)
+{
+    const int slash = relativeFile.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relativeFile.left(slash);
+}
+
+QString nameOf(const QString &relativeFile)
+{
+    return relativeFile.mid(relativeFile.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isUpdateList(const QString &relativeFile)
+{
+    return nameOf(relativeFile).compare(QLatin1String("Updates.xml"), Qt::CaseInsensitive) == 0;
+}
+
+bool isMetadataArchiveName(const QString &name)
+{
+    return name.endsWith(QLatin1String("_meta.7z"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+UploadOrder orderForUpload(const QStringList &relativeFiles)
+{
+    // A "_meta.7z" elsewhere is an ordinary file to the installers: only the
+    // ones beside an Updates.xml are read through it.
+    QSet<QString> repositoryFolders;
+    for (const QString &file : relativeFiles) {
+        if (isUpdateList(file))
+            repositoryFolders.insert(folderOf(file).toCaseFolded());
+    }
+
+    UploadOrder order;
+    for (const QString &file : relativeFiles) {
+        if (isUpdateList(file))
+            order.updateLists.append(file);
+        else if (isMetadataArchiveName(nameOf(file)) && repositoryFolders.contains(folderOf(file).toCaseFolded()))
+            order.metadataArchives.append(file);
+        else
+            order.payload.append(file);
+    }
+    return order;
+}
