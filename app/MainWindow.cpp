@@ -226,14 +226,17 @@ void MainWindow::on_pb_upload_clicked()
     // restores only the package button.
     const bool uploadWasEnabled = ui->pb_upload->isEnabled();
     {
+        Cancellation cancellation;
+        const RunningWork::Scope busy(m_work, RunningWork::Kind::Upload, cancellation);
         const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
         const SiteSettings site = loadSiteSettings(settingsFilePath());
         const auto connection = makeShareConnection();
         KeychainCredentialStore credentials;
         uploadRelease(ui->le1->text(), {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
-                      credentials, console(), processPendingEvents);
+                      credentials, console(), processPendingEvents, &cancellation);
     }
     ui->pb_upload->setEnabled(uploadWasEnabled);
+    closeIfAsked();
 }
 
 void MainWindow::on_pb2_clicked()

@@ -4,6 +4,7 @@
 #include "publish/CredentialStore.h"
 #include "publish/ShareConnection.h"
 #include "publish/TreePublication.h"
+#include "tools/Cancellation.h"
 #include "tools/LogSink.h"
 
 #include <QFileInfo>
@@ -71,6 +72,12 @@ UploadOutcome reportPublication(const PublicationReport &report, const QString &
         log.appendLine(QStringLiteral("上传失败：无法创建文件夹 %1").arg(repositoryPath));
         return UploadOutcome::Incomplete;
     }
+    // Stopped between two files, the share still serves its previous
+    // repository: the metadata always comes last.
+    if (report.stopped) {
+        log.appendLine(QStringLiteral("上传已取消"));
+        return UploadOutcome::Cancelled;
+    }
     // The customers' installers read only the share, so whether they still
     // see the previous release is the part of a failure that matters most.
     if (report.filesFailed > 0) {
@@ -105,8 +112,9 @@ QString releaseCredentialService()
 
 UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
                             ShareConnection &connection, CredentialStore &credentials, LogSink &log,
-                            const std::function<void()> &beforeEachFile)
+                            const std::function<void()> &beforeEachFile, const Cancellation *cancellation)
 {
+    const auto stopRequested = [cancellation] { return cancellation && cancellation->isRequested(); };
     if (share.server.isEmpty()) {
         log.appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(share.serverSettingKey));
         return UploadOutcome::NotConfigured;
@@ -120,7 +128,8 @@ UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &sh
     const QString repositoryPath = releaseRepositoryPath(share.server);
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
     if (QFileInfo(releaseShareRoot(share.server)).isDir()) {
-        const PublicationReport report = publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile);
+        const PublicationReport report =
+            publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile, stopRequested);
         return reportPublication(report, source, repositoryPath, log);
     }
 
@@ -128,7 +137,8 @@ UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &sh
         log.appendLine(QStringLiteral("连接服务器失败"));
         return UploadOutcome::ConnectionRefused;
     }
-    const PublicationReport report = publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile);
+    const PublicationReport report =
+        publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile, stopRequested);
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     connection.disconnect(repositoryPath.toStdWString());

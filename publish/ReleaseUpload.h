@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Cancellation;
 class CredentialStore;
 class LogSink;
 class ShareConnection;
@@ -30,6 +31,7 @@ enum class UploadOutcome {
     NothingToUpload,    // the staging folder has no output
     ConnectionRefused,  // the share was out of reach and the connection failed
     Incomplete,         // files or folders did not arrive
+    Cancelled,          // the operator stopped it between two files: "上传已取消"
 };
 
 // Publishes the output folder of the staging folder into the repository
@@ -39,7 +41,9 @@ enum class UploadOutcome {
 // Updates.xml comes last and only when everything before it arrived (see
 // publishTree). Reports every file it tries and one closing line. The
 // password is looked up only for the connection and only while it is opened.
-// beforeEachFile runs before every file is written.
+// beforeEachFile runs before every file is written; once the cancellation
+// is requested no further file is.
 UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
                             ShareConnection &connection, CredentialStore &credentials, LogSink &log,
-                            const std::function<void()> &beforeEachFile = {});
+                            const std::function<void()> &beforeEachFile = {},
+                            const Cancellation *cancellation = nullptr);

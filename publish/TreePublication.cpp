@@ -20,8 +20,12 @@ class TreePublication
 {
 public:
     TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
-                    const std::function<void()> &beforeEachFile)
-        : m_sourceDir(sourceDir), m_targetDir(targetDir), m_log(log), m_beforeEachFile(beforeEachFile)
+                    const std::function<void()> &beforeEachFile, const std::function<bool()> &stopRequested)
+        : m_sourceDir(sourceDir)
+        , m_targetDir(targetDir)
+        , m_log(log)
+        , m_beforeEachFile(beforeEachFile)
+        , m_stopRequested(stopRequested)
     {
     }
 
@@ -46,6 +50,8 @@ public:
         for (const QString &file : order.payload) {
             if (canReach(file))
                 publishOne(file);
+            if (m_report.stopped)
+                return m_report;
         }
         // Updates.xml and the metadata archives beside it describe one
         // release and name its archives: with any new file missing, the
@@ -54,12 +60,16 @@ public:
             if (m_report.filesFailed > 0)
                 return m_report;
             publishOne(file);
+            if (m_report.stopped)
+                return m_report;
         }
         for (const QString &file : order.updateLists) {
             if (m_report.filesFailed > 0)
                 return m_report;
             if (publishOne(file))
                 ++m_report.updateListsPublished;
+            if (m_report.stopped)
+                return m_report;
         }
         return m_report;
     }
@@ -92,6 +102,10 @@ private:
     {
         if (m_beforeEachFile)
             m_beforeEachFile();
+        if (m_stopRequested && m_stopRequested()) {
+            m_report.stopped = true;
+            return false;
+        }
         const QString sourcePath = joinPath(m_sourceDir, relativePath);
         const bool published = publishFile(sourcePath, joinPath(m_targetDir, relativePath)) == PublishResult::Published;
         published ? ++m_report.filesPublished : ++m_report.filesFailed;
@@ -103,6 +117,7 @@ private:
     const QString m_targetDir;
     LogSink &m_log;
     const std::function<void()> &m_beforeEachFile;
+    const std::function<bool()> &m_stopRequested;
     PublicationReport m_report;
     QStringList m_foldersSkipped;
 };
@@ -110,7 +125,8 @@ private:
 } // namespace
 
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<void()> &beforeEachFile)
+                              LogSink &log, const std::function<void()> &beforeEachFile,
+                              const std::function<bool()> &stopRequested)
 {
-    return TreePublication(sourceDir, targetDir, log, beforeEachFile).publish(patterns);
+    return TreePublication(sourceDir, targetDir, log, beforeEachFile, stopRequested).publish(patterns);
 }

@@ -17,6 +17,7 @@ struct PublicationReport
     int foldersSkipped = 0;      // target folders that could not be made
     int updateListsInSource = 0;
     int updateListsPublished = 0;
+    bool stopped = false;        // stopRequested answered yes; no file was written after that
 
     // The source holds a repository, and the target still serves the one it
     // had before.
@@ -31,6 +32,9 @@ struct PublicationReport
 // back, so that the target keeps the last repository that was complete.
 // Logs "copy <source path> <1|0>" for every file it tries; files held back
 // and files in folders that could not be made get no line. beforeEachFile
-// runs before every file, the one chance for the caller's window to react.
+// runs before every file, the one chance for the caller's window to react;
+// when stopRequested then answers yes, nothing more is written, so the
+// metadata of a stopped publication is held back as after a failure.
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<void()> &beforeEachFile = {});
+                              LogSink &log, const std::function<void()> &beforeEachFile = {},
+                              const std::function<bool()> &stopRequested = {});

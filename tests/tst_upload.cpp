@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -107,6 +110,8 @@ private slots:
 
     void windowUploadsTheStagingFolderShownAtTheClick();
     void windowDisablesBothButtonsWhileUploading();
+    void closingTheWindowDuringAnUploadAsksFirst_data();
+    void closingTheWindowDuringAnUploadAsksFirst();
 };
 
 void UploadTest::repositoryMetadataComesLastInUploadOrder_data()
@@ -793,6 +798,60 @@ void UploadTest::windowDisablesBothButtonsWhileUploading()
     QVERIFY(package->isEnabled());
     QVERIFY(upload->isEnabled());
     QVERIFY(world.console().endsWith(QStringLiteral("上传完成")));
+}
+
+void UploadTest::closingTheWindowDuringAnUploadAsksFirst_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("no: the upload goes on to its end") << false;
+    QTest::newRow("yes: no further file, the previous repository stays") << true;
+}
+
+void UploadTest::closingTheWindowDuringAnUploadAsksFirst()
+{
+    QFETCH(bool, quit);
+
+    ShareWorld share;
+    FileTree::writeFileAt(share.repository + QStringLiteral("/repository/Updates.xml"), "previous release");
+    FileTree::writeFileAt(share.output + QStringLiteral("/online_installer_V1.5.8"), "installer");
+    FileTree::writeFileAt(share.output + QStringLiteral("/repository/Starlingcraft/1.5.8content.7z"), "archive");
+    FileTree::writeFileAt(share.output + QStringLiteral("/repository/Updates.xml"), "new release");
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    WindowWorld world(share);
+    auto *upload = world.find<QPushButton>("pb_upload");
+    upload->setEnabled(true);
+
+    QString question;
+    // Delivered at the upload's first event pass, before its first file.
+    QMetaObject::invokeMethod(
+        &world.window(),
+        [&] {
+            QTimer::singleShot(0, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                question = box->text();
+                box->button(quit ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            world.window().close();
+        },
+        Qt::QueuedConnection);
+    QTest::mouseClick(upload, Qt::LeftButton);
+
+    QCOMPARE(question, QStringLiteral("上传正在进行，确定要退出吗？"));
+    const QString updatesOnShare = share.repository + QStringLiteral("/repository/Updates.xml");
+    if (quit) {
+        QVERIFY(world.console().endsWith(QStringLiteral("上传已取消")));
+        QCOMPARE(FileTree::readFile(updatesOnShare), QByteArray("previous release"));
+        QVERIFY(!QFileInfo::exists(share.repository + QStringLiteral("/online_installer_V1.5.8")));
+        QVERIFY(!world.window().isVisible());
+    } else {
+        QVERIFY(world.console().endsWith(QStringLiteral("上传完成")));
+        QCOMPARE(FileTree::readFile(updatesOnShare), QByteArray("new release"));
+        QVERIFY(world.window().isVisible());
+    }
+    QVERIFY(leftoverTemporaries(share.repository).isEmpty());
 }
 
 QTEST_MAIN(UploadTest)
