@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "app/ActionButtonsLock.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/DownloadPage.h"
 #include "app/PickerStartFolders.h"
-#include "app/ToolPaths.h"
+#include "settings/ToolCheck.h"
 #include "app/form/MainWindowForm.h"
 #include "fsutil/DebugFilePruning.h"
 #include "fsutil/DirectoryClearing.h"
@@ -84,20 +84,17 @@ LogConsole &MainWindow::console() const
 
 bool MainWindow::checkToolPaths()
 {
-    bool bothFound = true;
-    if (!QFileInfo::exists(toolPathInFolder(ui->leqt->text(), QStringLiteral("windeployqt.exe")))) {
-        console().appendLine(QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录"));
+    const ToolCheck check = checkToolLocations(ui->leqt->text(), ui->leqtifw->text(), console());
+    // The operator's eye goes to the field to fill in, the last one when both are.
+    if (!check.deploymentToolFound) {
         ui->leqt->clear();
         ui->leqt->setFocus();
-        bothFound = false;
     }
-    if (!QFileInfo::exists(toolPathInFolder(ui->leqtifw->text(), QStringLiteral("binarycreator.exe")))) {
-        console().appendLine(QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录"));
+    if (!check.installerToolFound) {
         ui->leqtifw->clear();
         ui->leqtifw->setFocus();
-        bothFound = false;
     }
-    return bothFound;
+    return check.bothFound();
 }
 
 QString MainWindow::getGitVersion(const QString &folderPath)

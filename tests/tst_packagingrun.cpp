@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/MainWindow.h"
 #include "support/FileTree.h"
 #include "support/GitRepository.h"

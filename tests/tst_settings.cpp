@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/MainWindow.h"
 #include "tools/LogConsole.h"
 #include "support/WorkingFolder.h"

@@ -1,6 +1,6 @@
 #include "support/SampleWindow.h"
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/MainWindow.h"
 #include "support/SampleRelease.h"
 #include "tools/LogConsole.h"

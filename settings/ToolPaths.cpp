@@ -1,4 +1,4 @@
-#include "app/ToolPaths.h"
+#include "settings/ToolPaths.h"
 
 #include "fsutil/FilePaths.h"
 

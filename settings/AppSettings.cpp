@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -35,6 +35,17 @@ std::optional<ToolLocations> loadToolLocations(const QString &iniPath)
     const QSettings settings(iniPath, QSettings::IniFormat);
     return ToolLocations{textValue(settings, qtBinKey), textValue(settings, qtifwBinKey),
                          textValue(settings, stagingFolderKey, stagingFolderDefault)};
+}
+
+ToolLocations toolLocationsWithoutSettings()
+{
+    return {QStringLiteral("C:\\Qt\\5.15.2\\msvc2019_64\\bin"), QStringLiteral("C:\\Qt\\QtIFW-4.8.1\\bin"),
+            QStringLiteral("D:\\package")};
+}
+
+ToolLocations effectiveToolLocations(const QString &iniPath)
+{
+    return loadToolLocations(iniPath).value_or(toolLocationsWithoutSettings());
 }
 
 void saveToolLocations(const QString &iniPath, const ToolLocations &locations)

@@ -31,6 +31,14 @@ QString settingsFilePath();
 
 // Nothing when no file (or folder) of that name exists.
 std::optional<ToolLocations> loadToolLocations(const QString &iniPath);
+
+// The values a window shows when settings.ini does not exist: the form's
+// own texts.
+ToolLocations toolLocationsWithoutSettings();
+
+// What the window would show for the three values: the file's, or the
+// form's texts when there is no file.
+ToolLocations effectiveToolLocations(const QString &iniPath);
 void saveToolLocations(const QString &iniPath, const ToolLocations &locations);
 
 SiteSettings loadSiteSettings(const QString &iniPath);

@@ -1,0 +1,125 @@
+#include "command/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+const QString packageAction = QStringLiteral("package");
+const QString uploadAction = QStringLiteral("upload");
+
+const QString synopsis = QStringLiteral(
+    "Usage:\n"
+    "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
+    "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
+    "                        [--no-online] [--no-offline] [--upload]\n"
+    "  starlingcraft-release upload [--staging DIR]\n"
+    "  starlingcraft-release --help | --version\n");
+
+struct Options
+{
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help.")};
+    QCommandLineOption version{QStringLiteral("version"), QStringLiteral("Shows the version.")};
+    QCommandLineOption product{QStringLiteral("product"), QStringLiteral("The built Starlingcraft.exe."),
+                               QStringLiteral("path")};
+    QCommandLineOption project{QStringLiteral("project"),
+                               QStringLiteral("KORPA.pro; its folder is the source tree."), QStringLiteral("path")};
+    QCommandLineOption staging{QStringLiteral("staging"),
+                               QStringLiteral("The staging folder (default: folder/package of settings.ini)."),
+                               QStringLiteral("dir")};
+    QCommandLineOption qt{QStringLiteral("qt"),
+                          QStringLiteral("The Qt bin folder with windeployqt.exe (default: env/qt)."),
+                          QStringLiteral("dir")};
+    QCommandLineOption qtifw{QStringLiteral("qtifw"),
+                             QStringLiteral("The installer framework's bin folder (default: env/qtifw)."),
+                             QStringLiteral("dir")};
+    QCommandLineOption noOnline{QStringLiteral("no-online"),
+                                QStringLiteral("No repository and no online installer.")};
+    QCommandLineOption noOffline{QStringLiteral("no-offline"), QStringLiteral("No offline installer.")};
+    QCommandLineOption upload{QStringLiteral("upload"),
+                              QStringLiteral("Upload the output after a run that completed.")};
+};
+
+QString helpText(QCommandLineParser &parser)
+{
+    return synopsis + parser.helpText().section(QLatin1Char('\n'), 1);
+}
+
+ParsedCommandLine usageError(const QString &message)
+{
+    ParsedCommandLine parsed;
+    parsed.kind = ParsedCommandLine::Kind::UsageError;
+    parsed.text = message + QLatin1Char('\n') + synopsis;
+    return parsed;
+}
+
+ParsedCommandLine textOnly(ParsedCommandLine::Kind kind, const QString &text)
+{
+    ParsedCommandLine parsed;
+    parsed.kind = kind;
+    parsed.text = text;
+    return parsed;
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList &arguments)
+{
+    const Options options;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
+                       options.qtifw, options.noOnline, options.noOffline, options.upload});
+    parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
+
+    // The parser wants the program's name in front, as argv has it.
+    if (!parser.parse(QStringList{QStringLiteral("starlingcraft-release")} + arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(options.help))
+        return textOnly(ParsedCommandLine::Kind::Help, helpText(parser));
+    if (parser.isSet(options.version)) {
+        return textOnly(ParsedCommandLine::Kind::Version,
+                        QStringLiteral("starlingcraft-release %1\n").arg(QCoreApplication::applicationVersion()));
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return usageError(positional.isEmpty() ? QStringLiteral("No action given.")
+                                               : QStringLiteral("One action only, not: %1").arg(positional.join(QLatin1Char(' '))));
+
+    ParsedCommandLine parsed;
+    parsed.kind = ParsedCommandLine::Kind::Request;
+    CommandRequest &request = parsed.request;
+    const QString action = positional.first();
+    const auto optional = [&](const QCommandLineOption &option) -> std::optional<QString> {
+        if (!parser.isSet(option))
+            return std::nullopt;
+        return parser.value(option);
+    };
+    request.stagingFolder = optional(options.staging);
+
+    if (action == uploadAction) {
+        for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
+                                                      &options.noOnline, &options.noOffline, &options.upload}) {
+            if (parser.isSet(*packageOnly))
+                return usageError(QStringLiteral("upload takes --staging only, not --%1").arg(packageOnly->names().constLast()));
+        }
+        request.action = CommandRequest::Action::Upload;
+        return parsed;
+    }
+    if (action != packageAction)
+        return usageError(QStringLiteral("Unknown action: %1").arg(action));
+
+    request.action = CommandRequest::Action::Package;
+    // Left out, they are the window's empty fields: the run itself asks for
+    // them, in its own words, and stops early.
+    request.productExecutable = parser.value(options.product);
+    request.projectFile = parser.value(options.project);
+    request.qtBinFolder = optional(options.qt);
+    request.qtifwBinFolder = optional(options.qtifw);
+    request.online = !parser.isSet(options.noOnline);
+    request.offline = !parser.isSet(options.noOffline);
+    request.uploadAfterPackaging = parser.isSet(options.upload);
+    return parsed;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// Kept free of Qt: the Windows implementation installs a console control
+// handler, the POSIX one signal handlers.
+
+#include <functional>
+
+// Calls onInterrupt for every Ctrl+C and every request to terminate (SIGINT
+// and SIGTERM; on Windows Ctrl+C, Ctrl+Break and the console being closed),
+// instead of ending the process. onInterrupt runs on a thread of its own,
+// never inside a signal handler, so it may post to the event loop. Watching
+// starts once per process; a second call replaces the callback.
+void watchConsoleInterrupts(std::function<void()> onInterrupt);

@@ -1,0 +1,54 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "command/ConsoleInterrupt.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex callbackGuard;
+std::function<void()> &callback()
+{
+    static std::function<void()> onInterrupt;
+    return onInterrupt;
+}
+
+// Windows calls the handler on a thread of its own, so the callback can run
+// right there.
+BOOL WINAPI onControl(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT: {
+        std::function<void()> onInterrupt;
+        {
+            const std::lock_guard<std::mutex> lock(callbackGuard);
+            onInterrupt = callback();
+        }
+        if (onInterrupt)
+            onInterrupt();
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void watchConsoleInterrupts(std::function<void()> onInterrupt)
+{
+    {
+        const std::lock_guard<std::mutex> lock(callbackGuard);
+        callback() = std::move(onInterrupt);
+    }
+    static std::once_flag installed;
+    std::call_once(installed, [] { SetConsoleCtrlHandler(onControl, TRUE); });
+}

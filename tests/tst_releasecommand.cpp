@@ -1,0 +1,299 @@
+#include "app/MainWindow.h"
+#include "settings/AppSettings.h"
+#include "support/FileTimes.h"
+#include "support/FileTree.h"
+#include "support/SampleRelease.h"
+#include "support/SampleWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/types.h>
+#endif
+
+namespace {
+
+const QString finishedLine = QStringLiteral("打包完成,可上传至服务器");
+
+// What one start of the console command gave.
+struct CommandResult
+{
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QStringList lines;  // standard output, line by line
+    QString errors;     // standard error
+};
+
+// The sample release with the settings.ini a pipeline machine would have:
+// the stand-in tool folders, the staging folder, the plug-in server and a
+// local folder standing in for the release server.
+class CommandFixture
+{
+public:
+    CommandFixture()
+        : sample(m_root.filePath(QStringLiteral("sample")))
+    {
+        shiftLastModified(sample.pluginShareFolder() + QStringLiteral("/build-1"), -3600);
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("env/qt"), sample.tools().qtBinFolder());
+        settings.setValue(QStringLiteral("env/qtifw"), sample.tools().qtifwBinFolder());
+        settings.setValue(QStringLiteral("folder/package"), sample.stagingFolder());
+        settings.setValue(pluginServerKey(), sample.pluginServer());
+        // "//" + this + "/download" is a local folder on Linux.
+        settings.setValue(releaseServerKey(), releaseServer());
+    }
+
+    QString settingsPath() const { return sample.folder() + QStringLiteral("/settings.ini"); }
+    QString releaseServer() const { return sample.folder() + QStringLiteral("/release-host"); }
+    QString shareRepository() const { return releaseServer() + QStringLiteral("/download/repository"); }
+
+    QStringList packageArguments() const
+    {
+        return {QStringLiteral("package"), QStringLiteral("--product"), sample.productExecutable(),
+                QStringLiteral("--project"), sample.projectFile()};
+    }
+
+    // Starts the command in the sample's folder; whileRunning, when given,
+    // runs with the process once it has started.
+    CommandResult run(const QStringList &arguments, const std::function<void(QProcess &)> &whileRunning = {})
+    {
+        QProcess command;
+        command.setWorkingDirectory(sample.folder());
+        command.start(QStringLiteral(RELEASE_COMMAND_PATH), arguments);
+        CommandResult result;
+        if (!command.waitForStarted(30000))
+            return result;
+        if (whileRunning)
+            whileRunning(command);
+        command.waitForFinished(120000);
+        result.exitCode = command.exitCode();
+        result.exitStatus = command.exitStatus();
+        const QString output = QString::fromUtf8(command.readAllStandardOutput());
+        result.lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString &line : result.lines) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+        }
+        result.errors = QString::fromUtf8(command.readAllStandardError());
+        return result;
+    }
+
+private:
+    QTemporaryDir m_root;
+
+public:
+    SampleRelease sample;
+};
+
+} // namespace
+
+class ReleaseCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void completeRunGivesTheWindowsLinesAndExitsZero();
+    void runEndingsGiveTheirExitStatus_data();
+    void runEndingsGiveTheirExitStatus();
+    void valuesLeftOutComeFromSettingsWhichStayUntouched();
+    void commandLineErrorsGoToStandardErrorWithStatus64_data();
+    void commandLineErrorsGoToStandardErrorWithStatus64();
+    void helpAndVersionExitZero();
+    void interruptStopsTheRunningToolAndStartsNoOther();
+    void uploadFollowsACompleteRunWhenAskedFor();
+    void uploadAloneTakesTheStagingFoldersOutput();
+};
+
+void ReleaseCommandTest::completeRunGivesTheWindowsLinesAndExitsZero()
+{
+    CommandFixture fixture;
+    QStringList windowLines;
+    {
+        SampleWindow window(fixture.sample);
+        window.chooseInstallers(true, true);
+        window.package();
+        windowLines = window.consoleLines();
+    }
+    // The window also stored what it ran with; the command reads the same.
+    const CommandResult result = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.last(), finishedLine);
+    QCOMPARE(result.lines, windowLines);
+    QVERIFY(result.errors.isEmpty());
+    QVERIFY(QFileInfo::exists(fixture.sample.stagingFolder() + QStringLiteral("/output/offline_installer_")
+                              + SampleRelease::versionString()));
+}
+
+void ReleaseCommandTest::runEndingsGiveTheirExitStatus_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("a tool fails: 1") << QStringLiteral("repogen fails") << 1
+                                     << QStringLiteral("打包未完成，失败的步骤：repogen repository");
+    QTest::newRow("staging folder refused: 2") << QStringLiteral("staging is the source tree") << 2
+                                               << QStringLiteral("打包文件夹不安全，不能清空：{source}");
+    QTest::newRow("tool missing: 2") << QStringLiteral("no windeployqt") << 2
+                                     << QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录");
+    QTest::newRow("no product chosen: 2") << QStringLiteral("no product") << 2
+                                          << QStringLiteral("请先选择Starlingcraft.exe");
+    QTest::newRow("no version: 2") << QStringLiteral("no repository") << 2 << QStringLiteral("获取源代码版本失败");
+}
+
+void ReleaseCommandTest::runEndingsGiveTheirExitStatus()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLine);
+
+    CommandFixture fixture;
+    QStringList arguments = fixture.packageArguments();
+    const QString source = fixture.sample.sourceTree();
+    if (situation == QLatin1String("repogen fails"))
+        fixture.sample.tools().setMode(QStringLiteral("repogen"), QStringLiteral("exit 3"));
+    else if (situation == QLatin1String("staging is the source tree"))
+        arguments << QStringLiteral("--staging") << source;
+    else if (situation == QLatin1String("no windeployqt"))
+        fixture.sample.tools().remove(QStringLiteral("windeployqt.exe"));
+    else if (situation == QLatin1String("no product"))
+        arguments = QStringList{QStringLiteral("package"), QStringLiteral("--project"), fixture.sample.projectFile()};
+    else if (situation == QLatin1String("no repository"))
+        QDir(source + QStringLiteral("/.git")).removeRecursively();
+    const QStringList sourceBefore = FileTree::filesBelow(source);
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(!result.lines.isEmpty());
+    QCOMPARE(result.lines.last(), QString(lastLine).replace(QStringLiteral("{source}"), source));
+    if (situation != QLatin1String("no repository"))
+        QCOMPARE(FileTree::filesBelow(source), sourceBefore);
+}
+
+void ReleaseCommandTest::valuesLeftOutComeFromSettingsWhichStayUntouched()
+{
+    CommandFixture fixture;
+    const QString otherStaging = fixture.sample.folder() + QStringLiteral("/other-staging");
+    const QByteArray settingsBefore = FileTree::readFile(fixture.settingsPath());
+
+    const CommandResult result = fixture.run(fixture.packageArguments()
+                                             << QStringLiteral("--staging") << otherStaging
+                                             << QStringLiteral("--no-online"));
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(FileTree::readFile(fixture.settingsPath()), settingsBefore);
+    QVERIFY(QFileInfo::exists(otherStaging + QStringLiteral("/output/offline_installer_")
+                              + SampleRelease::versionString()));
+    QVERIFY(!QFileInfo::exists(otherStaging + QStringLiteral("/output/repository")));
+    QVERIFY(!QFileInfo::exists(fixture.sample.stagingFolder()));
+    // The tools came from settings.ini.
+    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("windeployqt.exe")).size(), 1);
+}
+
+void ReleaseCommandTest::commandLineErrorsGoToStandardErrorWithStatus64_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no action") << QStringList();
+    QTest::newRow("unknown action") << QStringList{QStringLiteral("publish")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("package"), QStringLiteral("--fast")};
+    QTest::newRow("option without its value") << QStringList{QStringLiteral("package"), QStringLiteral("--product")};
+    QTest::newRow("two actions") << QStringList{QStringLiteral("package"), QStringLiteral("upload")};
+    QTest::newRow("a packaging option to upload")
+        << QStringList{QStringLiteral("upload"), QStringLiteral("--no-offline")};
+}
+
+void ReleaseCommandTest::commandLineErrorsGoToStandardErrorWithStatus64()
+{
+    QFETCH(QStringList, arguments);
+    CommandFixture fixture;
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, 64);
+    QCOMPARE(result.lines, QStringList());
+    QVERIFY(result.errors.contains(QStringLiteral("starlingcraft-release package")));
+    QVERIFY(!QFileInfo::exists(fixture.sample.stagingFolder()));
+}
+
+void ReleaseCommandTest::helpAndVersionExitZero()
+{
+    CommandFixture fixture;
+    const CommandResult help = fixture.run({QStringLiteral("--help")});
+    const CommandResult version = fixture.run({QStringLiteral("--version")});
+
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.lines.join(QLatin1Char('\n')).contains(QStringLiteral("--no-offline")));
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.lines, QStringList{QStringLiteral("starlingcraft-release ") + QStringLiteral(RELEASE_ASSISTANT_VERSION)});
+}
+
+void ReleaseCommandTest::interruptStopsTheRunningToolAndStartsNoOther()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("sends SIGINT; the console control handler cannot be reached from a test on this system");
+#else
+    CommandFixture fixture;
+    StandInTools &tools = fixture.sample.tools();
+    tools.setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("hang"));
+
+    const CommandResult result = fixture.run(fixture.packageArguments(), [&](QProcess &command) {
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.calls(QStringLiteral("windeployqt.exe")).isEmpty(), 30000);
+        ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+    });
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 130);
+    QCOMPARE(result.lines.last(), QStringLiteral("打包已取消"));
+    QVERIFY(!result.lines.join(QLatin1Char('\n')).contains(QStringLiteral("timed out")));
+    for (const char *tool : {"robocopy", "repogen", "binarycreator.exe"})
+        QVERIFY2(tools.calls(QLatin1String(tool)).isEmpty(), tool);
+#endif
+}
+
+void ReleaseCommandTest::uploadFollowsACompleteRunWhenAskedFor()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseServer() + QStringLiteral("/download")));
+
+    const CommandResult result = fixture.run(fixture.packageArguments() << QStringLiteral("--upload"));
+
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.lines.contains(finishedLine));
+    QCOMPARE(result.lines.last(), QStringLiteral("上传完成"));
+    QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/repository/Updates.xml")));
+    QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/online_installer_")
+                              + SampleRelease::versionString()));
+}
+
+void ReleaseCommandTest::uploadAloneTakesTheStagingFoldersOutput()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseServer() + QStringLiteral("/download")));
+    FileTree::writeFile(fixture.sample.stagingFolder(), QStringLiteral("output/offline_installer_V1.5.9"), "ready");
+
+    const CommandResult uploaded = fixture.run({QStringLiteral("upload")});
+    const CommandResult nothing =
+        fixture.run({QStringLiteral("upload"), QStringLiteral("--staging"), fixture.sample.folder() + "/empty"});
+    fixture.sample.tools().setMode(QStringLiteral("repogen"), QStringLiteral("exit 3"));
+    const CommandResult failedRun = fixture.run(fixture.packageArguments() << QStringLiteral("--upload"));
+
+    QCOMPARE(uploaded.exitCode, 0);
+    QCOMPARE(FileTree::readFile(fixture.shareRepository() + QStringLiteral("/offline_installer_V1.5.9")),
+             QByteArray("ready"));
+    QCOMPARE(nothing.exitCode, 2);
+    // No upload after a run that did not complete.
+    QCOMPARE(failedRun.exitCode, 1);
+    QVERIFY(!failedRun.lines.contains(QStringLiteral("上传完成")));
+}
+
+QTEST_MAIN(ReleaseCommandTest)
+#include "tst_releasecommand.moc"
