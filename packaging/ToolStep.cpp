@@ -6,8 +6,10 @@ void runToolStep(PackagingContext &context, const QString &name, const ToolInvoc
     context.world.tools.run(invocation, [&](const ToolOutcome &outcome) {
         if (outcome.succeeded(highestSuccessCode))
             return name + QStringLiteral(" success.");
-        // The run says it was cancelled, once, when it unwinds.
-        if (outcome.end == ToolOutcome::End::Cancelled)
+        // The run says it was cancelled, once, when it unwinds. A Ctrl+C in a
+        // console reaches the tool too, which may then die before the
+        // request is seen: that end is the cancellation's as well.
+        if (outcome.end == ToolOutcome::End::Cancelled || context.cancelled())
             return QString();
         context.failedSteps.append(name);
         return name + QStringLiteral(" failed: ") + outcome.failureReason();
