@@ -196,7 +196,7 @@ void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
         QDate::currentDate(),
         pluginShareFolder(loadSiteSettings(settingsFilePath()).pluginServer),
         ToolLimits(),
-        {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath()},
+        hostFoldersOfThisProcess(),
         &cancellation,
     };
     const PackagingResult result = runPackaging(inputs, world);

@@ -8,7 +8,6 @@
 #include "tools/Cancellation.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QMetaObject>
 
 namespace {
@@ -54,7 +53,7 @@ int runConsoleCommand(const QStringList &arguments)
 
     StandardOutputLog log;
     ReleaseCommand command(log, cancellation,
-                           {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath()});
+                           hostFoldersOfThisProcess());
     const ExitStatus status = command.run(parsed.request);
     // Past this point an interrupt has nothing left to stop.
     watchConsoleInterrupts({});

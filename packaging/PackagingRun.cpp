@@ -9,6 +9,14 @@
 #include "packaging/VersionStamping.h"
 #include "tools/LogSink.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
+HostFolders hostFoldersOfThisProcess()
+{
+    return {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath()};
+}
+
 PackagingResult runPackaging(const PackagingInputs &inputs, const PackagingWorld &world)
 {
     using Stage = StageEnd (*)(PackagingContext &);

@@ -23,6 +23,10 @@ struct HostFolders
     QString home;     // the operator's home folder
 };
 
+// The working folder, the program's folder and the home folder of the
+// process this runs in.
+HostFolders hostFoldersOfThisProcess();
+
 // What a run needs from the world around it besides the form's values.
 struct PackagingWorld
 {

@@ -24,7 +24,7 @@ PackagingWorld HeadlessRun::world()
         QDate(2024, 5, 17),
         pluginShareFolder,
         limits,
-        {QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath()},
+        hostFoldersOfThisProcess(),
         &cancellation,
     };
 }
