@@ -52,8 +52,7 @@ int runConsoleCommand(const QStringList &arguments)
     });
 
     StandardOutputLog log;
-    ReleaseCommand command(log, cancellation,
-                           hostFoldersOfThisProcess());
+    ReleaseCommand command(log, cancellation, hostFoldersOfThisProcess());
     const ExitStatus status = command.run(parsed.request);
     // Past this point an interrupt has nothing left to stop.
     watchConsoleInterrupts({});
