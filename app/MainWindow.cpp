@@ -186,6 +186,7 @@ void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
     const PackagingInputs inputs{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
                                  ui->le3->text()};
     ToolRunner tools(*process, console(), &cancellation);
+    const SiteSettings site = loadSiteSettings(settingsFilePath());
     const PackagingWorld world{
         console(),
         tools,
@@ -194,10 +195,11 @@ void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
         processPendingEvents,
         [this](const QString &folder) { return getGitVersion(folder); },
         QDate::currentDate(),
-        pluginShareFolder(loadSiteSettings(settingsFilePath()).pluginServer),
+        pluginShareFolder(site.pluginServer),
         ToolLimits(),
         hostFoldersOfThisProcess(),
         &cancellation,
+        InstallerCompression{installerCompressionKey(), site.installerCompression},
     };
     const PackagingResult result = runPackaging(inputs, world);
 

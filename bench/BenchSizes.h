@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallerPayload.h"
 #include "TreeFixture.h"
 
 // What one invocation measures: the full sizes the targets are judged on, or
@@ -16,6 +17,7 @@ struct BenchSizes
     int edgeLines = 0;         // the first and last lines of the long console
     int bulkStreamLines = 0;
     int eachStreamLines = 0;
+    InstallerPayloadShape installerPayload;
 
     static BenchSizes full()
     {
@@ -27,6 +29,7 @@ struct BenchSizes
         sizes.edgeLines = 1000;
         sizes.bulkStreamLines = 200000;
         sizes.eachStreamLines = 20000;
+        sizes.installerPayload = {12, 6 * 1024 * 1024, 18, 4 * 1024 * 1024, 10000, 5 * 1024};
         return sizes;
     }
 
@@ -43,6 +46,7 @@ struct BenchSizes
         sizes.edgeLines = 100;
         sizes.bulkStreamLines = 3000;
         sizes.eachStreamLines = 300;
+        sizes.installerPayload = {2, 256 * 1024, 2, 256 * 1024, 100, 2 * 1024};
         return sizes;
     }
 };

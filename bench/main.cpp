@@ -5,10 +5,13 @@
 //
 //   release_assistant_bench           full sizes, several repetitions
 //   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
-//   release_assistant_bench --only files|console|streaming
+//   release_assistant_bench --only files|console|streaming|installers
+//   release_assistant_bench --qtifw <archive>   the installer framework's Linux
+//                                               tools (default: the build's)
 
 #include "ConsoleBench.h"
 #include "FileTreeBench.h"
+#include "InstallerBench.h"
 #include "ResultTable.h"
 #include "StreamingBench.h"
 
@@ -37,6 +40,11 @@ int main(int argc, char *argv[])
     const QString only = onlyAt >= 0 ? arguments.value(onlyAt + 1) : QString();
     const auto wanted = [&](const QString &group) { return only.isEmpty() || only == group; };
     const BenchSizes sizes = tiny ? BenchSizes::tinySizes() : BenchSizes::full();
+    const int archiveAt = arguments.indexOf(QStringLiteral("--qtifw"));
+    // Resolved before the benchmark moves into its own working folder.
+    const QString frameworkArchive = QFileInfo(archiveAt >= 0 ? arguments.value(archiveAt + 1)
+                                                              : QString::fromUtf8(RELEASE_ASSISTANT_QTIFW_ARCHIVE))
+                                         .absoluteFilePath();
 
     QTemporaryDir workFolder;
     if (!workFolder.isValid()) {
@@ -59,6 +67,8 @@ int main(int argc, char *argv[])
         else
             table.addProblem(QStringLiteral("%1 is missing; streaming not measured").arg(linePrinter));
     }
+    if (wanted(QStringLiteral("installers")))
+        InstallerBench(workFolder.path(), frameworkArchive, sizes, table).run();
 
     QTextStream out(stdout);
     out << (tiny ? "Tiny sizes, one repetition: these numbers judge nothing.\n"

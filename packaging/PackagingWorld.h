@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packaging/InstallerCompression.h"
 #include "packaging/ToolLimits.h"
 
 #include <QDate>
@@ -45,6 +46,7 @@ struct PackagingWorld
     HostFolders host;
     // The operator's stop; none when the run cannot be cancelled.
     const Cancellation *cancellation = nullptr;
+    InstallerCompression compression;
 };
 
 // How a run ended.

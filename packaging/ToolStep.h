@@ -6,5 +6,6 @@
 // Runs one tool of the run and reports it as "<name> success." or, when it
 // could not start, timed out, crashed or exited above highestSuccessCode,
 // "<name> failed: <reason>"; a failed tool is remembered by its name.
-void runToolStep(PackagingContext &context, const QString &name, const ToolInvocation &invocation,
+// Returns whether the tool succeeded.
+bool runToolStep(PackagingContext &context, const QString &name, const ToolInvocation &invocation,
                  int highestSuccessCode = 0);

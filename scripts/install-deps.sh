@@ -10,6 +10,11 @@ packages=(
     g++-mingw-w64-x86-64
     dbus dbus-x11 gnome-keyring libsecret-tools
     e2fsprogs
+    # The installer framework's Linux build that the integration test and the
+    # installer benchmark run, unpacked from ../shared/qtifw.
+    xz-utils
+    libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6xml6 libqt6qml6
+    libqt6concurrent6 libqt6core5compat6 libqt6uitools6 libqt6dbus6 libqt6opengl6 libqt6openglwidgets6
 )
 
 missing=()

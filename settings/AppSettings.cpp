@@ -15,10 +15,19 @@ const QString mirrorHostDefault = QStringLiteral("mirrors.tuna.tsinghua.edu.cn")
 const QString pluginServerSettingKey = QStringLiteral("plugins/server");
 const QString releaseServerSettingKey = QStringLiteral("publish/server");
 const QString releaseUserKey = QStringLiteral("publish/user");
+const QString installerCompressionSettingKey = QStringLiteral("installer/compression");
 
 QString textValue(const QSettings &settings, const QString &key, const QString &fallback = QString())
 {
     return settings.value(key, fallback).toString();
+}
+
+std::optional<QString> optionalTextValue(const QSettings &settings, const QString &key)
+{
+    if (!settings.contains(key))
+        return std::nullopt;
+    // A value with a comma reads back as a list; the operator wrote one text.
+    return settings.value(key).toStringList().join(QLatin1Char(','));
 }
 
 } // namespace
@@ -63,7 +72,8 @@ SiteSettings loadSiteSettings(const QString &iniPath)
     return SiteSettings{textValue(settings, mirrorHostKey, mirrorHostDefault),
                         textValue(settings, pluginServerSettingKey),
                         textValue(settings, releaseServerSettingKey),
-                        textValue(settings, releaseUserKey)};
+                        textValue(settings, releaseUserKey),
+                        optionalTextValue(settings, installerCompressionSettingKey)};
 }
 
 QString releaseServerKey()
@@ -74,4 +84,9 @@ QString releaseServerKey()
 QString pluginServerKey()
 {
     return pluginServerSettingKey;
+}
+
+QString installerCompressionKey()
+{
+    return installerCompressionSettingKey;
 }

@@ -24,6 +24,9 @@ struct SiteSettings
     QString pluginServer;   // plugins/server: host of the plug-in share
     QString releaseServer;  // publish/server: host of the release share
     QString releaseUser;    // publish/user: account for the release share
+    // installer/compression: level for repogen and binarycreator, as written;
+    // none when not set
+    std::optional<QString> installerCompression;
 };
 
 // The file next to the working directory that holds both.
@@ -46,3 +49,4 @@ SiteSettings loadSiteSettings(const QString &iniPath);
 // The key a missing release server is configured under, for the operator.
 QString releaseServerKey();
 QString pluginServerKey();
+QString installerCompressionKey();

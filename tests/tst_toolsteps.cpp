@@ -52,7 +52,24 @@ const QString repositoryBuilt = QStringLiteral("repogen repository success.");
 const QString onlineBuilt = QStringLiteral("binarycreator online_installer success.");
 const QString offlineBuilt = QStringLiteral("binarycreator offline_install success.");
 const QString crashLine = QStringLiteral("process exit crash");
+const QString fromRepositoryFailed = QStringLiteral(
+    "binarycreator offline_install from output/repository failed: exit code 1; building it from packages");
 const QString finishedLine = QStringLiteral("打包完成,可上传至服务器");
+
+const QString onlineInstallerArguments =
+    QStringLiteral("-v --online-only -c config/config.xml -p packages output/online_installer_V1.5.2.3.4");
+const QString offlineFromRepositoryArguments =
+    QStringLiteral("-v -c config/config.xml --repository output/repository output/offline_installer_V1.5.2.3.4");
+const QString offlineFromPackagesArguments =
+    QStringLiteral("-v -c config/config.xml -p packages output/offline_installer_V1.5.2.3.4");
+
+QStringList argumentsOfEachCall(const StandInTools &tools, const QString &tool)
+{
+    QStringList calls;
+    for (const StandInCall &call : tools.calls(tool))
+        calls.append(call.arguments.join(QLatin1Char(' ')));
+    return calls;
+}
 
 QString unfinished(const char *failedSteps)
 {
@@ -70,6 +87,10 @@ private slots:
     void toolOutcomeDecidesItsLineAndTheRunsEnd();
     void installerChoicesAreReadWhenTheirStepIsReached();
     void libraryThatCannotBePrunedIsAFailedStep();
+    void offlineInstallerReusesTheRepositoryJustBuilt_data();
+    void offlineInstallerReusesTheRepositoryJustBuilt();
+    void compressionLevelReachesEveryInstallerTool_data();
+    void compressionLevelReachesEveryInstallerTool();
 };
 
 void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd_data()
@@ -79,32 +100,37 @@ void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd_data()
     QTest::addColumn<int>("limitMs");   // 0: the roomy limit
     QTest::addColumn<QStringList>("verdicts");
     QTest::addColumn<bool>("uploadReady");
+    QTest::addColumn<int>("installerStarts");  // starts of binarycreator.exe
 
     QTest::newRow("every tool succeeds")
         << QString() << QString() << 0
-        << QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt, offlineBuilt, finishedLine} << true;
+        << QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt, offlineBuilt, finishedLine} << true
+        << 2;
     QTest::newRow("robocopy exits 3, copies done")
         << QStringLiteral("robocopy") << QStringLiteral("exit 3") << 0
-        << QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt, offlineBuilt, finishedLine} << true;
+        << QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt, offlineBuilt, finishedLine} << true
+        << 2;
     QTest::newRow("robocopy exits 8, copies failed")
         << QStringLiteral("robocopy") << QStringLiteral("exit 8") << 0
         << QStringList{deployed,    QStringLiteral("robocopy RuntimeEnv failed: exit code 8"),
                        repositoryBuilt, onlineBuilt, offlineBuilt, unfinished("robocopy RuntimeEnv")}
-        << false;
+        << false << 2;
     QTest::newRow("repogen missing")
         << QStringLiteral("repogen") << QStringLiteral("missing") << 0
         << QStringList{deployed,    runtimeCopied, QStringLiteral("repogen repository failed: could not start"),
                        onlineBuilt, offlineBuilt,  unfinished("repogen repository")}
-        << false;
+        << false << 2;
+    // The offline installer tries the repository first, then the packages.
     QTest::newRow("binarycreator exits 1")
         << QStringLiteral("binarycreator.exe") << QStringLiteral("exit 1") << 0
         << QStringList{deployed,
                        runtimeCopied,
                        repositoryBuilt,
                        QStringLiteral("binarycreator online_installer failed: exit code 1"),
+                       fromRepositoryFailed,
                        QStringLiteral("binarycreator offline_install failed: exit code 1"),
                        unfinished("binarycreator online_installer, binarycreator offline_install")}
-        << false;
+        << false << 3;
     // The limit ends the wait; closing then kills the tool, which the
     // finish handler reports after the step's own line.
     QTest::newRow("repogen past its limit")
@@ -112,12 +138,12 @@ void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd_data()
         << QStringList{deployed,    runtimeCopied, QStringLiteral("repogen repository failed: timed out after 300 ms"),
                        crashLine,   onlineBuilt,   offlineBuilt,
                        unfinished("repogen repository")}
-        << false;
+        << false << 2;
     QTest::newRow("windeployqt crashes")
         << QStringLiteral("windeployqt.exe") << QStringLiteral("crash") << 0
         << QStringList{crashLine,   QStringLiteral("windeployqt failed: crashed"), runtimeCopied, repositoryBuilt,
                        onlineBuilt, offlineBuilt, unfinished("windeployqt")}
-        << false;
+        << false << 2;
 }
 
 void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd()
@@ -127,6 +153,7 @@ void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd()
     QFETCH(int, limitMs);
     QFETCH(QStringList, verdicts);
     QFETCH(bool, uploadReady);
+    QFETCH(int, installerStarts);
 
     QTemporaryDir folder;
     SampleRelease sample(folder.path());
@@ -145,7 +172,7 @@ void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd()
     QCOMPARE(verdictLines(run.logLines()), verdicts);
     QCOMPARE(result.uploadReady(), uploadReady);
     // A failed tool skips nothing after it.
-    QCOMPARE(sample.tools().calls(QStringLiteral("binarycreator.exe")).size(), 2);
+    QCOMPARE(sample.tools().calls(QStringLiteral("binarycreator.exe")).size(), installerStarts);
 }
 
 void ToolStepsTest::installerChoicesAreReadWhenTheirStepIsReached()
@@ -204,6 +231,122 @@ void ToolStepsTest::libraryThatCannotBePrunedIsAFailedStep()
     QVERIFY(run.logLines().contains(QStringLiteral("remove mklml.dll")));
     QCOMPARE(context.failedSteps,
              (QStringList{QStringLiteral("robocopy RuntimeEnv"), QStringLiteral("remove tensorflow.dll")}));
+}
+
+void ToolStepsTest::offlineInstallerReusesTheRepositoryJustBuilt_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("installerCalls");  // binarycreator.exe's arguments, call by call
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<bool>("uploadReady");
+
+    QTest::newRow("both installers, repository built")
+        << true << QString() << QString()
+        << QStringList{onlineInstallerArguments, offlineFromRepositoryArguments}
+        << QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt, offlineBuilt, finishedLine} << true;
+    // A framework without --repository still gets its offline installer,
+    // and the refused first attempt does not fail the run.
+    QTest::newRow("both installers, --repository refused")
+        << true << QStringLiteral("binarycreator.exe") << QStringLiteral("reject --repository")
+        << QStringList{onlineInstallerArguments, offlineFromRepositoryArguments, offlineFromPackagesArguments}
+        << QStringList{deployed,    runtimeCopied,        repositoryBuilt, onlineBuilt,
+                       fromRepositoryFailed, offlineBuilt, finishedLine}
+        << true;
+    // A repository that failed is no source for the offline installer, even
+    // when it left a folder behind.
+    QTest::newRow("both installers, repogen failed")
+        << true << QStringLiteral("repogen") << QStringLiteral("exit 1")
+        << QStringList{onlineInstallerArguments, offlineFromPackagesArguments}
+        << QStringList{deployed,    runtimeCopied, QStringLiteral("repogen repository failed: exit code 1"),
+                       onlineBuilt, offlineBuilt,  unfinished("repogen repository")}
+        << false;
+    QTest::newRow("offline installer only")
+        << false << QString() << QString() << QStringList{offlineFromPackagesArguments}
+        << QStringList{deployed, runtimeCopied, offlineBuilt, finishedLine} << true;
+}
+
+void ToolStepsTest::offlineInstallerReusesTheRepositoryJustBuilt()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, tool);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, installerCalls);
+    QFETCH(QStringList, verdicts);
+    QFETCH(bool, uploadReady);
+
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = roomyLimits();
+    run.online = online;
+    if (!tool.isEmpty())
+        sample.tools().setMode(tool, mode);
+
+    const PackagingResult result = runPackaging(HeadlessRun::inputsFor(sample), run.world());
+
+    QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("binarycreator.exe")), installerCalls);
+    for (const StandInCall &call : sample.tools().calls(QStringLiteral("binarycreator.exe")))
+        QCOMPARE(call.workingFolder, sample.stagingFolder());
+    QCOMPARE(verdictLines(run.logLines()), verdicts);
+    QCOMPARE(result.uploadReady(), uploadReady);
+    QVERIFY(QFileInfo(sample.stagingFolder() + QStringLiteral("/output/offline_installer_V1.5.2.3.4")).isFile());
+}
+
+void ToolStepsTest::compressionLevelReachesEveryInstallerTool_data()
+{
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QStringList>("passed");      // what the tools get
+    QTest::addColumn<QString>("complaint");       // the one line about the value, if any
+
+    const auto invalid = [](const char *value) {
+        return QStringLiteral("settings.ini中的installer/compression值“%1”无效，应为0、1、3、5、7或9；"
+                              "安装工具使用其默认压缩级别")
+            .arg(QString::fromUtf8(value));
+    };
+    QTest::newRow("not set") << false << QString() << QStringList() << QString();
+    QTest::newRow("fastest") << true << QStringLiteral("0") << QStringList{"--ac", "0"} << QString();
+    QTest::newRow("fast") << true << QStringLiteral("1") << QStringList{"--ac", "1"} << QString();
+    QTest::newRow("smallest, spaced") << true << QStringLiteral(" 9 ") << QStringList{"--ac", "9"} << QString();
+    QTest::newRow("level the tools refuse") << true << QStringLiteral("2") << QStringList() << invalid("2");
+    QTest::newRow("above the range") << true << QStringLiteral("10") << QStringList() << invalid("10");
+    QTest::newRow("a word") << true << QStringLiteral("fast") << QStringList() << invalid("fast");
+    QTest::newRow("empty") << true << QString() << QStringList() << invalid("");
+    QTest::newRow("an option smuggled in")
+        << true << QStringLiteral("1 --offline-only") << QStringList() << invalid("1 --offline-only");
+}
+
+void ToolStepsTest::compressionLevelReachesEveryInstallerTool()
+{
+    QFETCH(bool, set);
+    QFETCH(QString, level);
+    QFETCH(QStringList, passed);
+    QFETCH(QString, complaint);
+
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = roomyLimits();
+    run.compression = {QStringLiteral("installer/compression"), set ? std::optional<QString>(level) : std::nullopt};
+
+    QVERIFY(runPackaging(HeadlessRun::inputsFor(sample), run.world()).uploadReady());
+
+    const QString ac = passed.isEmpty() ? QString() : passed.join(QLatin1Char(' ')) + QLatin1Char(' ');
+    QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("repogen")),
+             QStringList{QStringLiteral("-v --update-new-components ") + ac
+                         + QStringLiteral("-p packages output/repository")});
+    QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("binarycreator.exe")),
+             (QStringList{QStringLiteral("-v --online-only ") + ac
+                              + QStringLiteral("-c config/config.xml -p packages output/online_installer_V1.5.2.3.4"),
+                          QStringLiteral("-v ") + ac
+                              + QStringLiteral("-c config/config.xml --repository output/repository "
+                                               "output/offline_installer_V1.5.2.3.4")}));
+    const QStringList complaints = run.logLines().filter(QStringLiteral("installer/compression"));
+    QCOMPARE(complaints, complaint.isEmpty() ? QStringList() : QStringList{complaint});
 }
 
 QTEST_GUILESS_MAIN(ToolStepsTest)

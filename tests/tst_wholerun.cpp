@@ -4,6 +4,7 @@
 #include "support/SampleWindow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,8 @@ private slots:
     void installerChoicesGateTheInstallerTools();
     void relativeStagingFolderKeepsTheRuntimeInItsTree();
     void failedToolWithdrawsAnEarlierUploadReadiness();
+    void compressionLevelComesFromTheSettingsFile_data();
+    void compressionLevelComesFromTheSettingsFile();
 };
 
 void WholeRunTest::bothInstallersRunEveryStageInOrder()
@@ -136,7 +139,7 @@ void WholeRunTest::bothInstallersRunEveryStageInOrder()
     QCOMPARE(fixture.callsOf(QStringLiteral("binarycreator.exe")),
              (QStringList{staging + QStringLiteral(" | -v --online-only -c config/config.xml -p packages "
                                                    "output/online_installer_V1.5.2.3.4"),
-                          staging + QStringLiteral(" | -v -c config/config.xml -p packages "
+                          staging + QStringLiteral(" | -v -c config/config.xml --repository output/repository "
                                                    "output/offline_installer_V1.5.2.3.4")}));
 
     QCOMPARE(FileTree::filesBelow(payload), (QStringList{
@@ -247,6 +250,47 @@ void WholeRunTest::failedToolWithdrawsAnEarlierUploadReadiness()
     QCOMPARE(window.consoleLines().constLast(),
              QStringLiteral("打包未完成，失败的步骤：binarycreator online_installer, binarycreator offline_install"));
     QVERIFY(!window.uploadEnabled());
+}
+
+void WholeRunTest::compressionLevelComesFromTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("entry");   // as an operator types it into settings.ini
+    QTest::addColumn<QString>("passed");     // the option the tools get
+    QTest::addColumn<QStringList>("complaints");
+
+    QTest::newRow("a level") << QByteArray("compression=1") << QStringLiteral("--ac 1 ") << QStringList();
+    // The file format reads a comma as a list; the operator still sees what
+    // they wrote.
+    QTest::newRow("two levels")
+        << QByteArray("compression=1,3") << QString()
+        << QStringList{QStringLiteral("settings.ini中的installer/compression值“1,3”无效，应为0、1、3、5、7或9；"
+                                      "安装工具使用其默认压缩级别")};
+}
+
+void WholeRunTest::compressionLevelComesFromTheSettingsFile()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, passed);
+    QFETCH(QStringList, complaints);
+
+    WholeRunFixture fixture;
+    SampleWindow window(fixture.sample);
+    {
+        QFile settings(fixture.sample.folder() + QStringLiteral("/settings.ini"));
+        QVERIFY(settings.open(QIODevice::Append));
+        settings.write("\n[installer]\n" + entry + '\n');
+    }
+    window.package();
+
+    QCOMPARE(window.consoleLines().constLast(), finishedLine);
+    QCOMPARE(window.consoleLines().filter(QStringLiteral("installer/compression")), complaints);
+    QCOMPARE(fixture.callsOf(QStringLiteral("repogen")),
+             QStringList{fixture.sample.stagingFolder() + QStringLiteral(" | -v --update-new-components ") + passed
+                         + QStringLiteral("-p packages output/repository")});
+    const QStringList installerCalls = fixture.callsOf(QStringLiteral("binarycreator.exe"));
+    QCOMPARE(installerCalls.size(), 2);
+    for (const QString &call : installerCalls)
+        QCOMPARE(call.contains(QStringLiteral(" --ac ")), !passed.isEmpty());
 }
 
 QTEST_MAIN(WholeRunTest)

@@ -14,6 +14,8 @@
 //   sleep N  print, sleep N milliseconds, then do the work
 //   crash    print, then abort
 //   quiet    do the work without printing
+//   reject O exit 1 without doing the work when the arguments hold O, as a
+//            tool that does not know the option O does
 
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +123,15 @@ int main(int argc, char *argv[])
         int pause = 0;
         milliseconds >> pause;
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    if (startsWith(mode, "reject ")) {
+        const std::string option = mode.substr(7);
+        for (const std::string &argument : arguments) {
+            if (argument == option) {
+                std::cout << ("Unknown option: " + option + '\n') << std::flush;
+                return 1;
+            }
+        }
     }
 
     const int exitCode = doWork(name, arguments);

@@ -26,6 +26,7 @@ PackagingWorld HeadlessRun::world()
         limits,
         hostFoldersOfThisProcess(),
         &cancellation,
+        compression,
     };
 }
 

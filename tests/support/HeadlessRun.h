@@ -37,6 +37,7 @@ public:
     ToolLimits limits;
     // Requesting it stops the run as closing the window and answering yes does.
     Cancellation cancellation;
+    InstallerCompression compression;
 
 private:
     ToolProcess m_process;

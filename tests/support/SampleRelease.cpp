@@ -17,6 +17,28 @@ const QByteArray packageXml =
     "    <Default>true</Default>\n"
     "</Package>\n";
 
+// What the real installer framework asks of a configuration: without a name
+// binarycreator refuses to build, and a package without a release date makes
+// the installer drop the whole repository and install nothing.
+const QByteArray configXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Installer>\n"
+    "    <Name>Starlingcraft</Name>\n"
+    "    <Version>1.5</Version>\n"
+    "    <Title>Starlingcraft</Title>\n"
+    "    <Publisher>Starlingcraft</Publisher>\n"
+    "    <TargetDir>@HomeDir@/Starlingcraft</TargetDir>\n"
+    "</Installer>\n";
+
+const QByteArray runtimePackageXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Package>\n"
+    "    <DisplayName>RuntimeEnv</DisplayName>\n"
+    "    <Version>1.0</Version>\n"
+    "    <ReleaseDate>2020-01-01</ReleaseDate>\n"
+    "    <Default>true</Default>\n"
+    "</Package>\n";
+
 } // namespace
 
 SampleRelease::SampleRelease(const QString &folder)
@@ -24,12 +46,12 @@ SampleRelease::SampleRelease(const QString &folder)
 {
     const QString source = QStringLiteral("source/");
     writeFile(source + QStringLiteral("KORPA.pro"), "TEMPLATE = subdirs\n");
-    writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/config/config.xml"), "<Installer/>\n");
+    writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/config/config.xml"), configXml);
     writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml"),
               packageXml);
     writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/packages/Starlingcraft/data/readme.txt"));
     writeFile(source + QStringLiteral("AuxiliaryProgram/Installer/packages/RuntimeEnv/meta/package.xml"),
-              "<Package><Version>1.0</Version></Package>\n");
+              runtimePackageXml);
     for (const char *name : {"Alpha.dll", "beta.dll", "Gamma.dll"})
         writeFile(source + QStringLiteral("3rdparty/win/bin/") + QLatin1String(name));
     for (const char *name : {"qv_devlnk64.dll", "qv_devlnk64.sys", "opencv_world452.dll", "opencv_world452d.dll",

@@ -32,7 +32,8 @@ public:
     // The stand-in of that file name ("windeployqt.exe", "robocopy", ...).
     QString toolPath(const QString &toolName) const;
 
-    // "exit N", "hang", "crash" or "quiet"; an empty mode restores the default.
+    // "exit N", "hang", "crash", "quiet" or "reject <option>"; an empty mode
+    // restores the default.
     void setMode(const QString &toolName, const QString &mode);
 
     // Removes a tool, as if it had never been installed.

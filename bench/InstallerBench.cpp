@@ -1,0 +1,221 @@
+#include "InstallerBench.h"
+
+#include "InstallerPayload.h"
+#include "Measure.h"
+#include "ResultTable.h"
+#include "packaging/InstallerGeneration.h"
+#include "packaging/PackagingContext.h"
+#include "tools/LogSink.h"
+#include "tools/ToolOutput.h"
+#include "tools/ToolRunner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTextStream>
+
+namespace {
+
+const QString versionString = QStringLiteral("V1.5.7");
+const QString offlineInstaller = QStringLiteral("output/offline_installer_") + versionString;
+
+// Keeps only what tells that a tool did not do its work; the tools' own
+// output is read and decoded as in the window, then dropped.
+class FailureLog : public LogSink
+{
+public:
+    void appendLine(const QString &text) override
+    {
+        if (text.contains(QLatin1String(" failed: ")))
+            failures.append(text);
+    }
+
+    QStringList failures;
+};
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
+
+qint64 bytesUnder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return info.size();
+    qint64 bytes = 0;
+    QDirIterator files(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        bytes += files.fileInfo().size();
+    }
+    return bytes;
+}
+
+QString mebibytes(qint64 bytes)
+{
+    return QLocale(QLocale::English).toString(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1)
+        + QStringLiteral(" MiB");
+}
+
+} // namespace
+
+InstallerBench::InstallerBench(const QString &workFolder, const QString &frameworkArchive, const BenchSizes &sizes,
+                               ResultTable &table)
+    : m_workFolder(workFolder)
+    , m_archive(frameworkArchive)
+    , m_sizes(sizes)
+    , m_table(table)
+{
+}
+
+QString InstallerBench::path(const QString &name) const
+{
+    return m_workFolder + QLatin1Char('/') + name;
+}
+
+void InstallerBench::run()
+{
+    if (!QFileInfo(m_archive).isFile()) {
+        m_table.addFigure(QStringLiteral("installer stage with the real installer framework"),
+                          QStringLiteral("skipped: no %1").arg(m_archive));
+        return;
+    }
+    const QString frameworkBin = unpackFramework();
+    if (frameworkBin.isEmpty())
+        return;
+    QTextStream(stderr) << "bench: writing the installer payload\n";
+    writeStagingTree();
+    runCommand(QStringLiteral("sync"), {});
+
+    const QString payload = m_sizes.installerPayload.describe();
+    QTextStream(stderr) << "bench: installer stage, previous order\n";
+    const StageRun previous = previousOrder(frameworkBin);
+    QTextStream(stderr) << "bench: installer stage, current order\n";
+    const StageRun current = currentOrder(frameworkBin, QString());
+    QTextStream(stderr) << "bench: installer stage, current order at compression level 1\n";
+    const StageRun fast = currentOrder(frameworkBin, QStringLiteral("1"));
+
+    m_table.addComparison(
+        QStringLiteral("installer stage, both installers, %1: offline installer from output/repository").arg(payload),
+        {current.ms / 1000, QStringLiteral("s")},
+        QStringLiteral("offline installer from -p packages"), {previous.ms / 1000, QStringLiteral("s")}, 0.6);
+    m_table.addComparison(QStringLiteral("installer stage, both installers, %1: installer/compression=1").arg(payload),
+                          {fast.ms / 1000, QStringLiteral("s")}, QStringLiteral("tools' default level"),
+                          {current.ms / 1000, QStringLiteral("s")});
+    m_table.addFigure(QStringLiteral("offline installer: from output/repository / from -p packages / level 1"),
+                      QStringLiteral("%1 / %2 / %3")
+                          .arg(mebibytes(current.offlineInstallerBytes), mebibytes(previous.offlineInstallerBytes),
+                               mebibytes(fast.offlineInstallerBytes)));
+    m_table.addFigure(QStringLiteral("repository: tools' default level / level 1"),
+                      QStringLiteral("%1 / %2").arg(mebibytes(current.repositoryBytes), mebibytes(fast.repositoryBytes)));
+}
+
+QString InstallerBench::unpackFramework() const
+{
+    const QString folder = path(QStringLiteral("qtifw"));
+    QDir().mkpath(folder);
+    runCommand(QStringLiteral("tar"), {QStringLiteral("-xJf"), m_archive, QStringLiteral("-C"), folder});
+    const QString bin = folder + QStringLiteral("/bin");
+    // The run starts the Windows name; the Linux build is the same tool.
+    if (!QFile::rename(bin + QStringLiteral("/binarycreator"), bin + QStringLiteral("/binarycreator.exe"))) {
+        m_table.addProblem(QStringLiteral("%1 holds no bin/binarycreator; installer stage not measured").arg(m_archive));
+        return QString();
+    }
+    return bin;
+}
+
+void InstallerBench::writeStagingTree() const
+{
+    const QString staging = path(QStringLiteral("staging"));
+    writeFile(staging + QStringLiteral("/config/config.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Installer>\n    <Name>Starlingcraft</Name>\n"
+              "    <Version>1.5</Version>\n    <Title>Starlingcraft</Title>\n    <Publisher>Starlingcraft</Publisher>\n"
+              "    <TargetDir>@HomeDir@/Starlingcraft</TargetDir>\n</Installer>\n");
+    for (const char *package : {"Starlingcraft", "RuntimeEnv"}) {
+        writeFile(staging + QStringLiteral("/packages/%1/meta/package.xml").arg(QLatin1String(package)),
+                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Package>\n    <DisplayName>") + package
+                      + "</DisplayName>\n    <Version>" + versionString.toUtf8()
+                      + "</Version>\n    <ReleaseDate>2024-05-17</ReleaseDate>\n    <Default>true</Default>\n"
+                        "</Package>\n");
+    }
+    writeInstallerPayload(staging + QStringLiteral("/packages/Starlingcraft/data"), m_sizes.installerPayload);
+    writeFile(staging + QStringLiteral("/packages/RuntimeEnv/data/RuntimeEnv/readme.txt"), "runtime\n");
+}
+
+double InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
+                                          const QString &compression)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    FailureLog log;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { forwardStandardOutput(process, log); });
+    ToolRunner tools(process, log);
+    const PackagingWorld world{
+        log,
+        tools,
+        [online] { return online; },
+        [offline] { return offline; },
+        {},
+        {},
+        QDate(2024, 5, 17),
+        QString(),
+        ToolLimits(),
+        InstallerCompression{QStringLiteral("installer/compression"),
+                             compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)},
+    };
+    const QString staging = path(QStringLiteral("staging"));
+    const PackagingInputs inputs{QString(), frameworkBin, staging, staging + QStringLiteral("/product/Starlingcraft.exe"),
+                                 staging + QStringLiteral("/source/KORPA.pro")};
+    PackagingContext context(inputs, world);
+    context.versionString = versionString;
+
+    const Stopwatch stopwatch;
+    runInstallerTools(context);
+    const double ms = stopwatch.elapsedMs();
+    for (const QString &failure : log.failures)
+        m_table.addProblem(QStringLiteral("installer stage: %1").arg(failure));
+    return ms;
+}
+
+void InstallerBench::clearOutput() const
+{
+    const QString output = path(QStringLiteral("staging/output"));
+    runCommand(QStringLiteral("rm"), {QStringLiteral("-rf"), output});
+    QDir().mkpath(output);
+    runCommand(QStringLiteral("sync"), {});
+}
+
+InstallerBench::StageRun InstallerBench::measured(double ms) const
+{
+    StageRun run;
+    run.ms = ms;
+    run.offlineInstallerBytes = bytesUnder(path(QStringLiteral("staging/") + offlineInstaller));
+    run.repositoryBytes = bytesUnder(path(QStringLiteral("staging/output/repository")));
+    if (run.offlineInstallerBytes == 0 || run.repositoryBytes == 0)
+        m_table.addProblem(QStringLiteral("installer stage: the offline installer or the repository is missing"));
+    return run;
+}
+
+// Both installers in the earlier order: repogen and the online installer,
+// then the offline installer compressing the packages once more. Each pass
+// is the tool's own unit with one box ticked.
+InstallerBench::StageRun InstallerBench::previousOrder(const QString &frameworkBin)
+{
+    clearOutput();
+    const double ms = timeInstallerTools(frameworkBin, true, false, QString())
+                      + timeInstallerTools(frameworkBin, false, true, QString());
+    return measured(ms);
+}
+
+InstallerBench::StageRun InstallerBench::currentOrder(const QString &frameworkBin, const QString &compression)
+{
+    clearOutput();
+    return measured(timeInstallerTools(frameworkBin, true, true, compression));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The mix of a release payload that matters to the installer tools'
+// compression: already compressed data (camera recordings, archives) that
+// does not shrink, binaries that shrink about by half, and many small text
+// files (translations, configuration, scripts) that shrink a lot.
+struct InstallerPayloadShape
+{
+    int compressedFiles = 0;
+    qint64 compressedBytes = 0;  // per file
+    int binaryFiles = 0;
+    qint64 binaryBytes = 0;      // per file
+    int textFiles = 0;
+    qint64 textBytes = 0;        // per file, on average
+
+    qint64 totalBytes() const;
+    QString describe() const;
+};
+
+// Writes a payload of that shape under root, the same bytes for the same
+// shape on every run so that runs compare.
+void writeInstallerPayload(const QString &root, const InstallerPayloadShape &shape);

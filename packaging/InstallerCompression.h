@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class LogSink;
+
+// The compression level a site asks of repogen and binarycreator: lower
+// levels build the installers several times faster for slightly larger
+// files.
+struct InstallerCompression
+{
+    QString settingKey;            // where the operator sets it, named when the value is unusable
+    std::optional<QString> level;  // the value as written; none when it is not set
+};
+
+// "--ac <level>" for a level both tools accept (0, 1, 3, 5, 7 or 9), nothing
+// otherwise, so that the tools keep their own default. A value that is set
+// but not one of those gets one line naming the key.
+QStringList compressionArguments(const InstallerCompression &compression, LogSink &log);

@@ -1,0 +1,196 @@
+// A whole packaging run with the real repogen and binarycreator of the Qt
+// Installer Framework (its Linux build), the stand-ins only for
+// windeployqt.exe and robocopy: what the run hands the framework must be
+// accepted by it, and the offline installer must install the payload.
+
+#include "packaging/PackagingRun.h"
+#include "support/FileTree.h"
+#include "support/HeadlessRun.h"
+#include "support/SampleRelease.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A real framework on a sample of a few files takes seconds; the limits only
+// keep a hung tool from holding the test until CTest's own timeout.
+constexpr int frameworkLimitMs = 180000;
+
+const QString versionString = SampleRelease::versionString();
+
+// Unpacks the framework's archive into folder/bin and lays binarycreator out
+// under the name the run starts on Windows. Returns the bin folder, or an
+// empty text after a failure it has reported.
+QString unpackFramework(const QString &archive, const QString &folder)
+{
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-xJf"), archive, QStringLiteral("-C"), folder});
+    if (!tar.waitForFinished(120000) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("cannot unpack %1: %2").arg(archive, QString::fromLocal8Bit(tar.readAllStandardError()))),
+                     __FILE__, __LINE__);
+        return QString();
+    }
+    const QString bin = folder + QStringLiteral("/bin");
+    if (!QFile::rename(bin + QStringLiteral("/binarycreator"), bin + QStringLiteral("/binarycreator.exe"))) {
+        QTest::qFail("the archive holds no bin/binarycreator", __FILE__, __LINE__);
+        return QString();
+    }
+    return bin;
+}
+
+// The element text of a package's child in Updates.xml; empty when absent.
+QString packageField(const QDomDocument &updates, const QString &package, const QString &field)
+{
+    const QDomNodeList packages = updates.documentElement().elementsByTagName(QStringLiteral("PackageUpdate"));
+    for (int i = 0; i < packages.size(); ++i) {
+        const QDomElement element = packages.at(i).toElement();
+        if (element.firstChildElement(QStringLiteral("Name")).text() == package)
+            return element.firstChildElement(field).text();
+    }
+    return QString();
+}
+
+// Installs an offline installer without a display or questions into target;
+// the framework writes its own cache and settings below home.
+QString installHeadless(const QString &installer, const QString &target, const QString &home)
+{
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
+    install.setProcessEnvironment(environment);
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(installer, {QStringLiteral("--root"), target, QStringLiteral("--cache-path"),
+                              home + QStringLiteral("/cache"), QStringLiteral("--al"), QStringLiteral("--am"),
+                              QStringLiteral("-c"), QStringLiteral("install")});
+    const bool finished = install.waitForFinished(frameworkLimitMs);
+    const QString output = QString::fromLocal8Bit(install.readAll());
+    if (!finished || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0)
+        return QStringLiteral("installer failed:\n") + output;
+    return QString();
+}
+
+// What the framework writes beside the payload for its own maintenance.
+bool isFrameworkFile(const QString &relativePath)
+{
+    static const QStringList ownFiles{
+        QStringLiteral("InstallationLog.txt"), QStringLiteral("components.xml"),
+        QStringLiteral("installer.dat"),       QStringLiteral("maintenancetool"),
+        QStringLiteral("maintenancetool.dat"), QStringLiteral("maintenancetool.ini"),
+        QStringLiteral("network.xml"),
+    };
+    return ownFiles.contains(relativePath) || relativePath.startsWith(QStringLiteral("installerResources/"));
+}
+
+} // namespace
+
+class InstallerFrameworkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void offlineInstallerInstallsThePayload_data();
+    void offlineInstallerInstallsThePayload();
+
+private:
+    QString m_archive;
+};
+
+void InstallerFrameworkTest::initTestCase()
+{
+    m_archive = qEnvironmentVariable("QTIFW_ARCHIVE");
+    if (m_archive.isEmpty() || !QFileInfo(m_archive).isFile()) {
+        QSKIP(qPrintable(QStringLiteral("the Qt Installer Framework's Linux tools are not there (QTIFW_ARCHIVE=\"%1\"); "
+                                        "this test needs qtifw-4.8.1-linux-x64.tar.xz")
+                             .arg(m_archive)));
+    }
+}
+
+void InstallerFrameworkTest::offlineInstallerInstallsThePayload_data()
+{
+    QTest::addColumn<bool>("compressionSet");
+    QTest::addColumn<QString>("level");
+
+    QTest::newRow("the tools' own compression") << false << QString();
+    QTest::newRow("fastest useful compression") << true << QStringLiteral("1");
+}
+
+void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
+{
+    QFETCH(bool, compressionSet);
+    QFETCH(QString, level);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    const QString frameworkBin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!frameworkBin.isEmpty());
+
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = ToolLimits{frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs};
+    if (compressionSet)
+        run.compression = {QStringLiteral("installer/compression"), level};
+    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
+    inputs.qtifwBinFolder = frameworkBin;
+
+    const PackagingResult result = runPackaging(inputs, run.world());
+
+    const QStringList lines = run.logLines();
+    QVERIFY2(result.uploadReady(), qPrintable(lines.join(QLatin1Char('\n'))));
+    // The offline installer came from the repository, not from a second
+    // compression of the packages.
+    QVERIFY2(lines.filter(QStringLiteral("from output/repository failed")).isEmpty(),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+
+    const QString staging = sample.stagingFolder();
+    QFile updatesFile(staging + QStringLiteral("/output/repository/Updates.xml"));
+    QVERIFY(updatesFile.open(QIODevice::ReadOnly));
+    QDomDocument updates;
+    QVERIFY(updates.setContent(&updatesFile));
+    QCOMPARE(packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("Version")), versionString);
+    QCOMPARE(packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("ReleaseDate")),
+             QStringLiteral("2024-05-17"));
+    QCOMPARE(packageField(updates, QStringLiteral("RuntimeEnv"), QStringLiteral("Version")), QStringLiteral("1.0"));
+    QVERIFY(QFileInfo(staging + QStringLiteral("/output/online_installer_") + versionString).isExecutable());
+
+    const QString target = folder.filePath(QStringLiteral("installed"));
+    const QString home = folder.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    const QString installFailure =
+        installHeadless(staging + QStringLiteral("/output/offline_installer_") + versionString, target, home);
+    QVERIFY2(installFailure.isEmpty(), qPrintable(installFailure));
+
+    // Both packages' data folders land in the one target folder.
+    QMap<QString, QString> payload;  // relative path -> file it came from
+    for (const QString &data : {staging + QStringLiteral("/packages/Starlingcraft/data"),
+                                staging + QStringLiteral("/packages/RuntimeEnv/data")}) {
+        for (const QString &file : FileTree::filesBelow(data))
+            payload.insert(file, data + QLatin1Char('/') + file);
+    }
+    QVERIFY(payload.contains(QStringLiteral("Starlingcraft.exe")));
+    QVERIFY(payload.contains(QStringLiteral("RuntimeEnv/opencv_world452.dll")));
+
+    QStringList installed;
+    for (const QString &file : FileTree::filesBelow(target)) {
+        if (!isFrameworkFile(file))
+            installed.append(file);
+    }
+    installed.sort();
+    QCOMPARE(installed, payload.keys());
+    for (auto it = payload.cbegin(); it != payload.cend(); ++it)
+        QVERIFY2(FileTree::readFile(target + QLatin1Char('/') + it.key()) == FileTree::readFile(it.value()),
+                 qPrintable(it.key()));
+}
+
+QTEST_GUILESS_MAIN(InstallerFrameworkTest)
+#include "tst_installerframework.moc"
