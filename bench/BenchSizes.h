@@ -29,7 +29,7 @@ struct BenchSizes
         sizes.edgeLines = 1000;
         sizes.bulkStreamLines = 200000;
         sizes.eachStreamLines = 20000;
-        sizes.installerPayload = {12, 6 * 1024 * 1024, 18, 4 * 1024 * 1024, 10000, 5 * 1024};
+        sizes.installerPayload = {16, 6 * 1024 * 1024, 24, 4 * 1024 * 1024, 12000, 5592};
         return sizes;
     }
 

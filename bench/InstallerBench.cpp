@@ -103,10 +103,10 @@ void InstallerBench::run()
     const StageRun fast = currentOrder(frameworkBin, QStringLiteral("1"));
 
     m_table.addComparison(
-        QStringLiteral("installer stage, both installers, %1: offline installer from output/repository").arg(payload),
+        QStringLiteral("installer stage, both installers, offline one from output/repository; %1").arg(payload),
         {current.ms / 1000, QStringLiteral("s")},
         QStringLiteral("offline installer from -p packages"), {previous.ms / 1000, QStringLiteral("s")}, 0.6);
-    m_table.addComparison(QStringLiteral("installer stage, both installers, %1: installer/compression=1").arg(payload),
+    m_table.addComparison(QStringLiteral("installer stage, both installers, installer/compression=1; %1").arg(payload),
                           {fast.ms / 1000, QStringLiteral("s")}, QStringLiteral("tools' default level"),
                           {current.ms / 1000, QStringLiteral("s")});
     m_table.addFigure(QStringLiteral("offline installer: from output/repository / from -p packages / level 1"),

@@ -82,7 +82,8 @@ QByteArray textData(Generator &random, qint64 bytes)
 
 QString mebibytes(qint64 bytes)
 {
-    return QLocale(QLocale::English).toString(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 0)
+    const double value = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    return QLocale(QLocale::English).toString(value, 'f', value < 10 ? 1 : 0)
         + QStringLiteral(" MiB");
 }
 
@@ -95,7 +96,7 @@ qint64 InstallerPayloadShape::totalBytes() const
 
 QString InstallerPayloadShape::describe() const
 {
-    return QStringLiteral("%1 payload (%2 compressed data, %3 binaries, %4 text files)")
+    return QStringLiteral("%1 payload: %2 compressed, %3 binaries, %4 text files")
         .arg(mebibytes(totalBytes()), mebibytes(compressedFiles * compressedBytes),
              mebibytes(binaryFiles * binaryBytes), QLocale(QLocale::English).toString(textFiles));
 }
