@@ -102,19 +102,27 @@ void InstallerBench::run()
     QTextStream(stderr) << "bench: installer stage, current order at compression level 1\n";
     const StageRun fast = currentOrder(frameworkBin, QStringLiteral("1"));
 
+    const auto seconds = [](double ms) { return Figure{ms / 1000, QStringLiteral("s")}; };
+    // A busy machine stretches the wall-clock times unevenly over a run this
+    // long; the tools' processor time shows the work each order asks for.
     m_table.addComparison(
         QStringLiteral("installer stage, both installers, offline one from output/repository; %1").arg(payload),
-        {current.ms / 1000, QStringLiteral("s")},
-        QStringLiteral("offline installer from -p packages"), {previous.ms / 1000, QStringLiteral("s")}, 0.6);
+        seconds(current.time.wallMs), QStringLiteral("offline one from -p packages"),
+        seconds(previous.time.wallMs), 0.6);
+    m_table.addComparison(QStringLiteral("the same, the tools' processor time"), seconds(current.time.toolsCpuMs),
+                          QStringLiteral("offline one from -p packages"), seconds(previous.time.toolsCpuMs), 0.6);
     m_table.addComparison(QStringLiteral("installer stage, both installers, installer/compression=1; %1").arg(payload),
-                          {fast.ms / 1000, QStringLiteral("s")}, QStringLiteral("tools' default level"),
-                          {current.ms / 1000, QStringLiteral("s")});
+                          seconds(fast.time.wallMs), QStringLiteral("tools' default level"),
+                          seconds(current.time.wallMs));
+    m_table.addComparison(QStringLiteral("the same, the tools' processor time"), seconds(fast.time.toolsCpuMs),
+                          QStringLiteral("tools' default level"), seconds(current.time.toolsCpuMs));
     m_table.addFigure(QStringLiteral("offline installer: from output/repository / from -p packages / level 1"),
                       QStringLiteral("%1 / %2 / %3")
                           .arg(mebibytes(current.offlineInstallerBytes), mebibytes(previous.offlineInstallerBytes),
                                mebibytes(fast.offlineInstallerBytes)));
     m_table.addFigure(QStringLiteral("repository: tools' default level / level 1"),
-                      QStringLiteral("%1 / %2").arg(mebibytes(current.repositoryBytes), mebibytes(fast.repositoryBytes)));
+                      QStringLiteral("%1 / %2").arg(mebibytes(current.repositoryBytes),
+                                                    mebibytes(fast.repositoryBytes)));
 }
 
 QString InstallerBench::unpackFramework() const
@@ -125,7 +133,8 @@ QString InstallerBench::unpackFramework() const
     const QString bin = folder + QStringLiteral("/bin");
     // The run starts the Windows name; the Linux build is the same tool.
     if (!QFile::rename(bin + QStringLiteral("/binarycreator"), bin + QStringLiteral("/binarycreator.exe"))) {
-        m_table.addProblem(QStringLiteral("%1 holds no bin/binarycreator; installer stage not measured").arg(m_archive));
+        m_table.addProblem(
+            QStringLiteral("%1 holds no bin/binarycreator; installer stage not measured").arg(m_archive));
         return QString();
     }
     return bin;
@@ -149,8 +158,8 @@ void InstallerBench::writeStagingTree() const
     writeFile(staging + QStringLiteral("/packages/RuntimeEnv/data/RuntimeEnv/readme.txt"), "runtime\n");
 }
 
-double InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
-                                          const QString &compression)
+InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online,
+                                                             bool offline, const QString &compression)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -171,17 +180,21 @@ double InstallerBench::timeInstallerTools(const QString &frameworkBin, bool onli
                              compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)},
     };
     const QString staging = path(QStringLiteral("staging"));
-    const PackagingInputs inputs{QString(), frameworkBin, staging, staging + QStringLiteral("/product/Starlingcraft.exe"),
+    // Only the staging folder and the framework's folder matter to the
+    // installer tools; the other paths are there because a run has them.
+    const PackagingInputs inputs{QString(), frameworkBin, staging,
+                                 staging + QStringLiteral("/product/Starlingcraft.exe"),
                                  staging + QStringLiteral("/source/KORPA.pro")};
     PackagingContext context(inputs, world);
     context.versionString = versionString;
 
+    const double cpuBefore = finishedChildrenCpuMs();
     const Stopwatch stopwatch;
     runInstallerTools(context);
-    const double ms = stopwatch.elapsedMs();
+    const StageTime time{stopwatch.elapsedMs(), finishedChildrenCpuMs() - cpuBefore};
     for (const QString &failure : log.failures)
         m_table.addProblem(QStringLiteral("installer stage: %1").arg(failure));
-    return ms;
+    return time;
 }
 
 void InstallerBench::clearOutput() const
@@ -192,10 +205,10 @@ void InstallerBench::clearOutput() const
     runCommand(QStringLiteral("sync"), {});
 }
 
-InstallerBench::StageRun InstallerBench::measured(double ms) const
+InstallerBench::StageRun InstallerBench::measured(StageTime time) const
 {
     StageRun run;
-    run.ms = ms;
+    run.time = time;
     run.offlineInstallerBytes = bytesUnder(path(QStringLiteral("staging/") + offlineInstaller));
     run.repositoryBytes = bytesUnder(path(QStringLiteral("staging/output/repository")));
     if (run.offlineInstallerBytes == 0 || run.repositoryBytes == 0)
@@ -209,9 +222,9 @@ InstallerBench::StageRun InstallerBench::measured(double ms) const
 InstallerBench::StageRun InstallerBench::previousOrder(const QString &frameworkBin)
 {
     clearOutput();
-    const double ms = timeInstallerTools(frameworkBin, true, false, QString())
-                      + timeInstallerTools(frameworkBin, false, true, QString());
-    return measured(ms);
+    const StageTime online = timeInstallerTools(frameworkBin, true, false, QString());
+    const StageTime offline = timeInstallerTools(frameworkBin, false, true, QString());
+    return measured({online.wallMs + offline.wallMs, online.toolsCpuMs + offline.toolsCpuMs});
 }
 
 InstallerBench::StageRun InstallerBench::currentOrder(const QString &frameworkBin, const QString &compression)

@@ -20,9 +20,15 @@ public:
     void run();
 
 private:
+    struct StageTime
+    {
+        double wallMs = 0;
+        double toolsCpuMs = 0;  // the tools' own processor time
+    };
+
     struct StageRun
     {
-        double ms = 0;
+        StageTime time;
         qint64 offlineInstallerBytes = 0;
         qint64 repositoryBytes = 0;
     };
@@ -33,10 +39,11 @@ private:
     void writeStagingTree() const;
 
     // One pass of the tool's installer tools with the given installer
-    // choices and compression level (empty: not set); returns its time.
-    double timeInstallerTools(const QString &frameworkBin, bool online, bool offline, const QString &compression);
+    // choices and compression level (empty: not set).
+    StageTime timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
+                                 const QString &compression);
     void clearOutput() const;
-    StageRun measured(double ms) const;
+    StageRun measured(StageTime time) const;
     StageRun previousOrder(const QString &frameworkBin);
     StageRun currentOrder(const QString &frameworkBin, const QString &compression);
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+
 double median(QVector<double> samples)
 {
     if (samples.isEmpty())
@@ -77,4 +79,13 @@ long peakResidentKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+double finishedChildrenCpuMs()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0;
+    const auto ms = [](const timeval &time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }

@@ -39,3 +39,8 @@ QVector<double> measureInTurn(int repetitions, const std::function<void()> &prep
 // The process's peak resident memory so far, in KiB (VmHWM), or -1 where the
 // system does not tell.
 long peakResidentKb();
+
+// Processor time, user and system, of the child processes that have ended so
+// far, in milliseconds. Unlike wall-clock time it does not grow when others
+// load the machine.
+double finishedChildrenCpuMs();

@@ -33,8 +33,8 @@ QString unpackFramework(const QString &archive, const QString &folder)
     QProcess tar;
     tar.start(QStringLiteral("tar"), {QStringLiteral("-xJf"), archive, QStringLiteral("-C"), folder});
     if (!tar.waitForFinished(120000) || tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("cannot unpack %1: %2").arg(archive, QString::fromLocal8Bit(tar.readAllStandardError()))),
-                     __FILE__, __LINE__);
+        const QString reason = QString::fromLocal8Bit(tar.readAllStandardError());
+        QTest::qFail(qPrintable(QStringLiteral("cannot unpack %1: %2").arg(archive, reason)), __FILE__, __LINE__);
         return QString();
     }
     const QString bin = folder + QStringLiteral("/bin");
