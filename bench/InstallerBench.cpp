@@ -6,7 +6,7 @@
 #include "packaging/InstallerGeneration.h"
 #include "packaging/PackagingContext.h"
 #include "tools/LogSink.h"
-#include "tools/ToolOutput.h"
+#include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
 #include <QDir>
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QTextStream>
 
 namespace {
@@ -161,10 +160,8 @@ void InstallerBench::writeStagingTree() const
 InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online,
                                                              bool offline, const QString &compression)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     FailureLog log;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { forwardStandardOutput(process, log); });
+    ToolProcess process(log);
     ToolRunner tools(process, log);
     const PackagingWorld world{
         log,
@@ -176,6 +173,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
         QDate(2024, 5, 17),
         QString(),
         ToolLimits(),
+        HostFolders(),
+        nullptr,
         InstallerCompression{QStringLiteral("installer/compression"),
                              compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)},
     };

@@ -46,7 +46,8 @@ struct PackagingWorld
     HostFolders host;
     // The operator's stop; none when the run cannot be cancelled.
     const Cancellation *cancellation = nullptr;
-    InstallerCompression compression;
+    // The level the site asks of the installer tools; none: their default.
+    InstallerCompression compression = {};
 };
 
 // How a run ended.

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -89,6 +90,7 @@ private slots:
     void libraryThatCannotBePrunedIsAFailedStep();
     void offlineInstallerReusesTheRepositoryJustBuilt_data();
     void offlineInstallerReusesTheRepositoryJustBuilt();
+    void cancelledOfflineInstallerIsNotBuiltAgainFromThePackages();
     void compressionLevelReachesEveryInstallerTool_data();
     void compressionLevelReachesEveryInstallerTool();
 };
@@ -293,6 +295,36 @@ void ToolStepsTest::offlineInstallerReusesTheRepositoryJustBuilt()
     QCOMPARE(verdictLines(run.logLines()), verdicts);
     QCOMPARE(result.uploadReady(), uploadReady);
     QVERIFY(QFileInfo(sample.stagingFolder() + QStringLiteral("/output/offline_installer_V1.5.2.3.4")).isFile());
+}
+
+void ToolStepsTest::cancelledOfflineInstallerIsNotBuiltAgainFromThePackages()
+{
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = roomyLimits();
+    sample.tools().setMode(QStringLiteral("binarycreator.exe"), QStringLiteral("sleep 3000"));
+    // The operator stops the run while the offline installer is being built
+    // from the repository: the online installer was the first start.
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (sample.tools().calls(QStringLiteral("binarycreator.exe")).size() == 2) {
+            watcher.stop();
+            run.cancellation.request();
+        }
+    });
+    watcher.start();
+
+    const PackagingResult result = runPackaging(HeadlessRun::inputsFor(sample), run.world());
+
+    QCOMPARE(result.ending, RunEnding::Cancelled);
+    QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("binarycreator.exe")),
+             (QStringList{onlineInstallerArguments, offlineFromRepositoryArguments}));
+    const QStringList lines = run.logLines();
+    QVERIFY2(lines.filter(QStringLiteral("offline_install")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.constLast(), QStringLiteral("打包已取消"));
 }
 
 void ToolStepsTest::compressionLevelReachesEveryInstallerTool_data()
