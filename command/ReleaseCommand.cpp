@@ -85,6 +85,7 @@ ExitStatus ReleaseCommand::package(const CommandRequest &request)
 
     ToolProcess process(m_log);
     ToolRunner tools(process, m_log, &m_cancellation);
+    const SiteSettings site = loadSiteSettings(settingsFilePath());
     const PackagingWorld world{
         m_log,
         tools,
@@ -93,10 +94,11 @@ ExitStatus ReleaseCommand::package(const CommandRequest &request)
         processPendingEvents,
         [this](const QString &folder) { return querySourceVersion(folder, m_log); },
         QDate::currentDate(),
-        pluginShareFolder(loadSiteSettings(settingsFilePath()).pluginServer),
+        pluginShareFolder(site.pluginServer),
         ToolLimits(),
         m_host,
         &m_cancellation,
+        InstallerCompression{installerCompressionKey(), site.installerCompression},
     };
     const PackagingResult result = runPackaging(inputs, world);
     if (!result.uploadReady() || !request.uploadAfterPackaging)

@@ -103,6 +103,7 @@ private slots:
     void runEndingsGiveTheirExitStatus_data();
     void runEndingsGiveTheirExitStatus();
     void valuesLeftOutComeFromSettingsWhichStayUntouched();
+    void compressionLevelComesFromTheSettingsFile();
     void commandLineErrorsGoToStandardErrorWithStatus64_data();
     void commandLineErrorsGoToStandardErrorWithStatus64();
     void helpAndVersionExitZero();
@@ -197,6 +198,32 @@ void ReleaseCommandTest::valuesLeftOutComeFromSettingsWhichStayUntouched()
     QVERIFY(!QFileInfo::exists(fixture.sample.stagingFolder()));
     // The tools came from settings.ini.
     QCOMPARE(fixture.sample.tools().calls(QStringLiteral("windeployqt.exe")).size(), 1);
+}
+
+void ReleaseCommandTest::compressionLevelComesFromTheSettingsFile()
+{
+    CommandFixture fixture;
+    {
+        QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
+        settings.setValue(installerCompressionKey(), QStringLiteral("1"));
+    }
+
+    const CommandResult result = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(result.exitCode, 0);
+    const QVector<StandInCall> repositories = fixture.sample.tools().calls(QStringLiteral("repogen"));
+    QCOMPARE(repositories.size(), 1);
+    QCOMPARE(repositories.first().arguments,
+             (QStringList{QStringLiteral("-v"), QStringLiteral("--update-new-components"), QStringLiteral("--ac"),
+                          QStringLiteral("1"), QStringLiteral("-p"), QStringLiteral("packages"),
+                          QStringLiteral("output/repository")}));
+    const QVector<StandInCall> installers = fixture.sample.tools().calls(QStringLiteral("binarycreator.exe"));
+    QCOMPARE(installers.size(), 2);
+    for (const StandInCall &call : installers) {
+        const int levelAt = call.arguments.indexOf(QStringLiteral("--ac")) + 1;
+        QVERIFY2(levelAt > 0, qPrintable(call.arguments.join(QLatin1Char(' '))));
+        QCOMPARE(call.arguments.value(levelAt), QStringLiteral("1"));
+    }
 }
 
 void ReleaseCommandTest::commandLineErrorsGoToStandardErrorWithStatus64_data()
