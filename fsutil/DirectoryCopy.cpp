@@ -11,6 +11,14 @@
 
 namespace {
 
+// Qt lists a Windows shortcut to a folder as a folder, but a shortcut is a
+// small file that may point anywhere (a whole drive): it is copied as that
+// file, the way Windows' own tools copy it, and never followed.
+bool isFolder(const QFileInfo &entry)
+{
+    return entry.isDir() && !entry.isShortcut();
+}
+
 // Where a folder really is. Shares and other places the file system cannot
 // resolve fall back to the cleaned absolute path, which still tells two
 // folders apart.
@@ -95,15 +103,18 @@ private:
             source.entryInfoList(m_patterns, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot);
 
         for (const QFileInfo &entry : entries) {
-            if (entry.isDir())
+            if (isFolder(entry))
                 continue;
             const QString name = entry.fileName();
+            // A shortcut to a folder came with the folders, past the patterns.
+            if (entry.isDir() && !m_patterns.isEmpty() && !QDir::match(m_patterns, name))
+                continue;
             copyFile(source.absoluteFilePath(name), target.absoluteFilePath(name));
         }
 
         m_foldersOnTheWayDown.append(sourceLocation);
         for (const QFileInfo &entry : entries) {
-            if (!entry.isDir())
+            if (!isFolder(entry))
                 continue;
             // Only a link can lead somewhere other than one level further
             // down, so only a link costs a resolution of its real location.

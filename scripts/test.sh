@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test: the Linux build, then the Windows
+# build with its tests under wine and its zip.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -9,4 +10,31 @@ build_dir="${BUILD_DIR:-$root/build}"
 # The benchmark on tiny sizes, so that it keeps building and running; its
 # numbers are not checked.
 QT_QPA_PLATFORM=offscreen "$build_dir/bench/release_assistant_bench" --tiny
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600
+failed=()
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600 || failed+=("Linux tests")
+
+# The Windows program: cross-built with the prepared Windows libraries (the
+# shared folder beside the checkout has them), its tests run under wine, its
+# zip unpacked and started under wine. SKIP_WINDOWS=1 leaves it out.
+if [ "${SKIP_WINDOWS:-}" = 1 ]; then
+    echo "Windows build, tests and zip skipped (SKIP_WINDOWS=1)."
+else
+    archive="${MINGW_DEPS_ARCHIVE:-$root/../shared/mingw/mingw-deps-qt5.15.8-qtkeychain0.13.2.tar.xz}"
+    windows_start=$SECONDS
+    if "$root/scripts/windows/build.sh" "$archive"; then
+        "$root/scripts/windows/test.sh" || failed+=("Windows tests under wine")
+        if "$root/scripts/windows/package.sh"; then
+            "$root/scripts/windows/package-test.sh" || failed+=("Windows zip")
+        else
+            failed+=("Windows zip")
+        fi
+    else
+        failed+=("Windows build")
+    fi
+    echo "Windows part: $((SECONDS - windows_start)) s"
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Failed: ${failed[*]}"
+    exit 1
+fi

@@ -3,6 +3,8 @@
 #include "support/CollectingLog.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
+#include "support/GenericCredential.h"
+#include "support/LocalShare.h"
 
 #include <qt5keychain/keychain.h>
 
@@ -10,6 +12,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +49,8 @@ private slots:
     void storedPasswordIsDecodedAsTheKeychainToolsWriteIt();
     void secretServiceEntryIsReadBack_data();
     void secretServiceEntryIsReadBack();
+    void credentialManagerEntryIsReadBack_data();
+    void credentialManagerEntryIsReadBack();
 };
 
 void CredentialsTest::connectionGetsTheStoredPasswordOfTheAccount_data()
@@ -83,7 +88,8 @@ void CredentialsTest::connectionGetsTheStoredPasswordOfTheAccount()
         credentials.store(releaseService, user, *stored);
     FakeShareConnection connection(true);
     CollectingLog log;
-    const ReleaseShare share{root.path() + QStringLiteral("/host"), QStringLiteral("publish/server"), user};
+    const ReleaseShare share{localShareServer(root.path() + QStringLiteral("/host")),
+                             QStringLiteral("publish/server"), user};
     QCOMPARE(uploadRelease(root.path() + QStringLiteral("/staging"), share, connection, credentials, log),
              UploadOutcome::Uploaded);
 
@@ -200,6 +206,42 @@ void CredentialsTest::secretServiceEntryIsReadBack()
 
     KeychainCredentialStore store;
     QCOMPARE(store.readPassword(releaseService, account), password);
+}
+
+void CredentialsTest::credentialManagerEntryIsReadBack_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<std::optional<QString>>("password");
+
+    QTest::newRow("stored with cmdkey under the documented name")
+        << QStringLiteral("Starlingcraft release share/operator") << QStringLiteral("operator")
+        << std::optional<QString>(QStringLiteral("s3cret 密码"));
+    QTest::newRow("domain account")
+        << QStringLiteral("Starlingcraft release share/CORP\\builder") << QStringLiteral("CORP\\builder")
+        << std::optional<QString>(QStringLiteral("pä55"));
+    QTest::newRow("entry of another account is not taken")
+        << QStringLiteral("Starlingcraft release share/someone") << QStringLiteral("operator")
+        << std::optional<QString>();
+}
+
+void CredentialsTest::credentialManagerEntryIsReadBack()
+{
+#ifdef Q_OS_WIN
+    QFETCH(QString, target);
+    QFETCH(QString, account);
+    QFETCH(std::optional<QString>, password);
+
+    const QString stored = QStringLiteral("s3cret 密码");
+    const std::wstring targetName = target.toStdWString();
+    QVERIFY(writeGenericCredential(targetName, account.toStdWString(), (password ? *password : stored).toStdWString()));
+    const auto removeEntry = qScopeGuard([&] { deleteGenericCredential(targetName); });
+
+    KeychainCredentialStore store;
+    QCOMPARE(store.readPassword(releaseService, account), password);
+#else
+    QSKIP("the Windows Credential Manager is only on Windows; the Secret Service is tried on Linux");
+#endif
 }
 
 QTEST_MAIN(CredentialsTest)

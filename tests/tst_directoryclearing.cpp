@@ -1,6 +1,7 @@
 #include "fsutil/DirectoryClearing.h"
 #include "support/FileTree.h"
 #include "support/ImmutableFile.h"
+#include "support/Links.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ void DirectoryClearingTest::emptyingRemovesEverythingInsideAndKeepsTheFolder()
     writeFile(folder, ".hiddenFolder/inner/.deep");
     writeFile(folder, "a/b/c/d.txt");
     QVERIFY(QDir().mkpath(folder + "/empty"));
-    QVERIFY(QFile::link(folder + "/gone", folder + "/dangling"));
+    QVERIFY(!qtLink(folder + "/gone", folder + "/dangling").isEmpty());
 #ifdef Q_OS_UNIX
     // A system entry in Qt's sense, neither file nor folder.
     QCOMPARE(::mkfifo(QFile::encodeName(folder + "/a/pipe").constData(), 0600), 0);
@@ -123,7 +124,8 @@ void DirectoryClearingTest::emptyingKeepsFilesBehindALink()
     writeFile(folder, "own.txt");
     QVERIFY(QDir().mkpath(folder + "/nested"));
     const QString linkTarget = linkedPath.isEmpty() ? temp.path() : temp.path() + "/" + linkedPath;
-    QVERIFY(QFile::link(linkTarget, folder + "/nested/link"));
+    // A shortcut on Windows, which must never be followed either.
+    QVERIFY(!qtLink(linkTarget, folder + "/nested/link").isEmpty());
 
     emptyDirectory(folder);
 

@@ -3,6 +3,7 @@
 #include "support/CollectingLog.h"
 #include "support/FileTree.h"
 #include "support/ImmutableFile.h"
+#include "support/Links.h"
 #include "tools/LogConsole.h"
 
 #include <QDir>
@@ -20,6 +21,9 @@ using FileTree::readFile;
 using FileTree::writeFile;
 
 namespace {
+
+const char *const cannotLinkFolders =
+    "links to folders cannot be made here (wine has none; Windows needs developer mode)";
 
 struct RunawayCopy
 {
@@ -55,6 +59,8 @@ private slots:
     void failedWritesAreNamedBelowTheSource();
     void copyEndsAtTheNextFolderOnceAskedToStop();
     void permissionsTravelWithTheFile();
+    void shortcutsAreCopiedAsTheFilesTheyAre_data();
+    void shortcutsAreCopiedAsTheFilesTheyAre();
     void linkLoopsAreCutWhileOtherLinksAreFollowed();
     void targetInsideTheSourceIsNotCopiedIntoItself_data();
     void targetInsideTheSourceIsNotCopiedIntoItself();
@@ -287,17 +293,63 @@ void DirectoryCopyTest::permissionsTravelWithTheFile()
     writeFile(source, "readonly.txt", "keep");
     const QFile::Permissions executable =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup;
+    // On Windows this is the read-only attribute; the execute bits there
+    // follow from the name, so only what the system kept is compared.
     const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(source + "/tool.sh", executable));
     QVERIFY(QFile::setPermissions(source + "/readonly.txt", readOnly));
+    const auto userBits = [](QFile::Permissions p) { return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
+    const QFile::Permissions keptForTool = userBits(QFile::permissions(source + "/tool.sh"));
+    const QFile::Permissions keptForReadOnly = userBits(QFile::permissions(source + "/readonly.txt"));
+    QVERIFY(!(keptForReadOnly & QFile::WriteOwner));
+#ifdef Q_OS_UNIX
+    QCOMPARE(keptForTool, executable);
+#endif
 
     CollectingLog log;
     copyDirectoryTree(source, temp.path() + "/T", {}, false, log);
 
-    const auto userBits = [](QFile::Permissions p) { return p & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser); };
-    QCOMPARE(userBits(QFile::permissions(temp.path() + "/T/tool.sh")), executable);
-    QCOMPARE(userBits(QFile::permissions(temp.path() + "/T/readonly.txt")), readOnly);
+    QCOMPARE(userBits(QFile::permissions(temp.path() + "/T/tool.sh")), keptForTool);
+    QCOMPARE(userBits(QFile::permissions(temp.path() + "/T/readonly.txt")), keptForReadOnly);
     QCOMPARE(readFile(temp.path() + "/T/readonly.txt"), QByteArray("keep"));
+    // The read-only copy would otherwise outlive the temporary folder on Windows.
+    QFile::setPermissions(temp.path() + "/T/readonly.txt", executable);
+    QFile::setPermissions(source + "/readonly.txt", executable);
+}
+
+void DirectoryCopyTest::shortcutsAreCopiedAsTheFilesTheyAre_data()
+{
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("copied");
+
+    QTest::newRow("every file") << QStringList() << QStringList{"a.dll", "toFile.lnk", "toFolder.lnk"};
+    QTest::newRow("patterns apply to shortcuts too") << QStringList{"*.dll"} << QStringList{"a.dll"};
+    QTest::newRow("a pattern for shortcuts") << QStringList{"*.lnk"} << QStringList{"toFile.lnk", "toFolder.lnk"};
+}
+
+void DirectoryCopyTest::shortcutsAreCopiedAsTheFilesTheyAre()
+{
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, copied);
+
+    // A shortcut on the desktop of a build machine may point anywhere, a
+    // whole drive included: copying what it points to would fill the
+    // payload with someone else's files.
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString elsewhere = temp.path() + "/elsewhere";
+    writeFile(source, "a.dll");
+    writeFile(elsewhere, "big.dll", "not ours");
+    QVERIFY(makeShortcut(elsewhere, source + "/toFolder.lnk"));
+    QVERIFY(makeShortcut(elsewhere + "/big.dll", source + "/toFile.lnk"));
+
+    CollectingLog log;
+    const CopyReport report = copyDirectoryTree(source, temp.path() + "/T", patterns, false, log);
+
+    QCOMPARE(entries(temp.path() + "/T"), copied);
+    QCOMPARE(report.filesCopied, copied.size());
+    for (const QString &name : copied)
+        QCOMPARE(readFile(temp.path() + "/T/" + name), readFile(source + "/" + name));
 }
 
 void DirectoryCopyTest::linkLoopsAreCutWhileOtherLinksAreFollowed()
@@ -309,12 +361,13 @@ void DirectoryCopyTest::linkLoopsAreCutWhileOtherLinksAreFollowed()
     writeFile(source, "p/b.dll");
     writeFile(source, "q/c.dll");
     writeFile(outside, "o.dll");
-    QVERIFY(QFile::link(source, source + "/p/toTop"));
-    QVERIFY(QFile::link(source + "/p", source + "/p/toSelf"));
+    if (!linkFolder(source, source + "/p/toTop"))
+        QSKIP(cannotLinkFolders);
+    QVERIFY(linkFolder(source + "/p", source + "/p/toSelf"));
     // Two folders that lead into each other.
-    QVERIFY(QFile::link(source + "/q", source + "/p/toQ"));
-    QVERIFY(QFile::link(source + "/p", source + "/q/toP"));
-    QVERIFY(QFile::link(outside, source + "/p/outside"));
+    QVERIFY(linkFolder(source + "/q", source + "/p/toQ"));
+    QVERIFY(linkFolder(source + "/p", source + "/q/toP"));
+    QVERIFY(linkFolder(outside, source + "/p/outside"));
 
     CollectingLog log;
     CopyReport report;
@@ -355,7 +408,8 @@ void DirectoryCopyTest::targetInsideTheSourceIsNotCopiedIntoItself()
     writeFile(source, "out/old.dll");
     QString targetBase = source;
     if (throughALink) {
-        QVERIFY(QFile::link(source, temp.path() + "/L"));
+        if (!linkFolder(source, temp.path() + "/L"))
+            QSKIP(cannotLinkFolders);
         targetBase = temp.path() + "/L";
     }
 

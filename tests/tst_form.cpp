@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "support/FormDefaultTools.h"
 #include "support/WorkingFolder.h"
 #include "tools/LogConsole.h"
 
@@ -20,17 +21,18 @@
 
 namespace {
 
-// A working folder in which the form's default tool folders, read as
-// relative paths, hold the two tools: the window then opens as it does on
-// a workstation with Qt installed, with the form's own texts in place.
+// A working folder of its own, with the two tools where the form's default
+// tool folders point: the window then opens as it does on a workstation
+// with Qt installed, with the form's own texts in place.
 class WorkstationFolder : public WorkingFolder
 {
 public:
     WorkstationFolder()
+        : tools(path())
     {
-        create({QStringLiteral("C:/Qt/5.15.2/msvc2019_64/bin/windeployqt.exe"),
-                QStringLiteral("C:/Qt/QtIFW-4.8.1/bin/binarycreator.exe")});
     }
+
+    FormDefaultTools tools;
 };
 
 template<typename T = QWidget>
@@ -77,6 +79,8 @@ private:
 void FormTest::init()
 {
     m_folder = std::make_unique<WorkstationFolder>();
+    if (!m_folder->tools.ready())
+        QSKIP("no Qt in C:\\Qt, where the form's default tool folders point, and the test writes none there");
     m_window = std::make_unique<MainWindow>();
 }
 

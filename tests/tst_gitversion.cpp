@@ -1,5 +1,6 @@
 #include "support/CollectingLog.h"
 #include "support/GitRepository.h"
+#include "support/ScriptedTool.h"
 #include "support/SearchPath.h"
 #include "packaging/VersionStamping.h"
 #include "tools/GitVersion.h"
@@ -26,15 +27,10 @@ const QString timedOutOrFailed = QStringLiteral("Git command timed out or failed
 // A "git" of the test's own, first on the search path.
 QString writeFakeGit(const QString &folder, const QByteArray &script)
 {
-    const QString path = folder + QStringLiteral("/git");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write("#!/bin/sh\n" + script);
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    return path;
+    return installScriptedTool(folder, QStringLiteral("git"), script);
 }
+
+const char *const needsRealGit = "needs a real git repository, and git is not installed here";
 
 } // namespace
 
@@ -77,6 +73,8 @@ void GitVersionTest::versionIsWhatDescribePrints()
     QFETCH(SourceFolder, folder);
     QFETCH(QString, version);
     QFETCH(QStringList, lines);
+    if (folder != SourceFolder::Missing && !GitRepository::available())
+        QSKIP(needsRealGit);
     const QTemporaryDir root;
     const QString path = root.filePath(QStringLiteral("source"));
 
@@ -106,6 +104,8 @@ void GitVersionTest::versionIsWhatDescribePrints()
 
 void GitVersionTest::missingGitIsReportedAtOnce()
 {
+    if (!GitRepository::available())
+        QSKIP(needsRealGit);
     const QTemporaryDir root;
     GitRepository repository(root.filePath(QStringLiteral("source")));
     repository.commitFile(QStringLiteral("KORPA.pro"), "x\n", QStringLiteral("First"));
@@ -136,8 +136,8 @@ void GitVersionTest::onlyStandardOutputOfDescribeTagsCounts()
     QVERIFY(QDir().mkpath(tools) && QDir().mkpath(source));
     // Prints its arguments and working folder framed in white space, with a
     // warning on standard error.
-    QVERIFY(!writeFakeGit(tools, "echo 'warning: not a version' >&2\n"
-                                 "printf '\\n  %s|%s  \\r\\n\\n' \"$*\" \"$(pwd)\"\n")
+    QVERIFY(!writeFakeGit(tools, "err warning: not a version\\n\n"
+                                 "out \\n  \nargs\nout |\npwd\nout \\r\\n\\n\n")
                  .isEmpty());
 
     CollectingLog log;
@@ -157,13 +157,13 @@ void GitVersionTest::queryThatOutlastsItsLimitIsStopped()
     const QString tools = root.filePath(QStringLiteral("tools"));
     QVERIFY(QDir().mkpath(tools));
     // Says something, then hangs until killed.
-    QVERIFY(!writeFakeGit(tools, "echo 9.9.9\nexec sleep 60\n").isEmpty());
+    QVERIFY(!writeFakeGit(tools, "out 9.9.9\\n\nsleep 60000\n").isEmpty());
 
     CollectingLog log;
     QString version;
     QElapsedTimer clock;
     {
-        const SearchPath hangingGit(QFile::decodeName(qgetenv("PATH")).prepend(tools + QLatin1Char(':')));
+        const SearchPath hangingGit(tools + QDir::listSeparator() + QFile::decodeName(qgetenv("PATH")));
         clock.start();
         version = querySourceVersion(root.path(), log, 300);
     }

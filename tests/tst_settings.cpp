@@ -1,6 +1,7 @@
 #include "settings/AppSettings.h"
 #include "app/MainWindow.h"
 #include "tools/LogConsole.h"
+#include "support/FormDefaultTools.h"
 #include "support/WorkingFolder.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -90,11 +93,10 @@ void SettingsTest::startupTakesStoredValues_data()
     QTest::addColumn<QString>("qtifw");
     QTest::addColumn<QString>("staging");
 
-    // The form's Windows folders read as relative paths here, so the test
-    // puts the tools there and the check leaves the fields alone.
+    // The test puts the tools where the form's folders point, so the check
+    // leaves the fields alone.
     QTest::newRow("no file: the form's texts stay")
-        << "none" << QVariantMap()
-        << QStringList{"C:/Qt/5.15.2/msvc2019_64/bin/windeployqt.exe", "C:/Qt/QtIFW-4.8.1/bin/binarycreator.exe"}
+        << "none" << QVariantMap() << QStringList()
         << "C:\\Qt\\5.15.2\\msvc2019_64\\bin" << "C:\\Qt\\QtIFW-4.8.1\\bin" << "D:\\package";
     // Empty tool fields name the working directory.
     QTest::newRow("empty file: defaults")
@@ -125,6 +127,12 @@ void SettingsTest::startupTakesStoredValues()
     WorkingFolder folder;
     QVERIFY(folder.isValid());
     QVERIFY(folder.create(entries));
+    std::optional<FormDefaultTools> formTools;
+    if (settingsFile == QLatin1String("none")) {
+        formTools.emplace(folder.path());
+        if (!formTools->ready())
+            QSKIP("no Qt in C:\\Qt, where the form's default tool folders point, and the test writes none there");
+    }
     if (settingsFile == QLatin1String("empty"))
         QVERIFY(folder.create({"settings.ini"}));
     else if (settingsFile == QLatin1String("folder"))

@@ -1,3 +1,5 @@
+#include "support/ScriptedTool.h"
+#include "support/Wine.h"
 #include "tools/Cancellation.h"
 #include "tools/LogConsole.h"
 #include "tools/ToolProcess.h"
@@ -44,17 +46,10 @@ private:
     ToolRunner m_runner;
 };
 
-// A stand-in tool: a shell script in the test's folder.
-QString writeTool(const QTemporaryDir &folder, const QString &name, const QByteArray &body)
+// A stand-in tool in the test's folder that follows the script.
+QString writeTool(const QTemporaryDir &folder, const QString &name, const QByteArray &script)
 {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write("#!/bin/sh\n" + body + '\n');
-    file.close();
-    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return path;
+    return installScriptedTool(folder.path(), name, script);
 }
 
 ToolInvocation invocationOf(const QString &program, int timeLimitMs = 10000)
@@ -94,28 +89,28 @@ void ToolProcessTest::toolRunsReachTheConsoleInOrder_data()
     QTest::addColumn<int>("exitCode");
 
     using End = ToolOutcome::End;
-    QTest::newRow("standard output") << QByteArray("echo deployed") << 10000
+    QTest::newRow("standard output") << QByteArray("out deployed\\n") << 10000
                                      << QStringList{"deployed", "done"} << End::Exited << 0;
-    QTest::newRow("standard error only") << QByteArray("echo 'no such file' >&2") << 10000
+    QTest::newRow("standard error only") << QByteArray("err no such file\\n") << 10000
                                          << QStringList{"no such file", "done"} << End::Exited << 0;
     QTest::newRow("several lines in one piece")
-        << QByteArray("printf 'one\\ntwo\\nthree\\n'") << 10000
+        << QByteArray("out one\\ntwo\\nthree\\n") << 10000
         << QStringList{"one", "two", "three", "done"} << End::Exited << 0;
     QTest::newRow("piece without final line break")
-        << QByteArray("printf 'no newline'") << 10000 << QStringList{"no newline", "done"} << End::Exited << 0;
+        << QByteArray("out no newline") << 10000 << QStringList{"no newline", "done"} << End::Exited << 0;
     QTest::newRow("blank last line is kept")
-        << QByteArray("printf 'text\\n\\n'") << 10000 << QStringList{"text", "", "done"} << End::Exited << 0;
+        << QByteArray("out text\\n\\n") << 10000 << QStringList{"text", "", "done"} << End::Exited << 0;
     QTest::newRow("line split across two pieces")
-        << QByteArray("printf 'hal'; sleep 0.3; printf 'f\\n'") << 10000
+        << QByteArray("out hal\nsleep 300\nout f\\n") << 10000
         << QStringList{"hal", "f", "done"} << End::Exited << 0;
     QTest::newRow("non-zero exit adds no line")
-        << QByteArray("echo 'ERROR: 1 file failed'; exit 8") << 10000
+        << QByteArray("out ERROR: 1 file failed\\n\nexit 8") << 10000
         << QStringList{"ERROR: 1 file failed", "done"} << End::Exited << 8;
     QTest::newRow("crash is reported inside the wait")
-        << QByteArray("echo starting; kill -SEGV $$") << 10000
+        << QByteArray("out starting\\n\ncrash") << 10000
         << QStringList{"starting", "process exit crash", "done"} << End::Crashed << 0;
     QTest::newRow("tool past its limit is killed after the caller's line")
-        << QByteArray("echo starting; exec sleep 30") << 1000
+        << QByteArray("out starting\\n\nsleep 30000") << 1000
         << QStringList{"starting", "done", "process exit crash"} << End::TimedOut << -1;
 }
 
@@ -131,7 +126,7 @@ void ToolProcessTest::toolRunsReachTheConsoleInOrder()
     QVERIFY(folder.isValid());
     ToolBench bench;
 
-    const ToolOutcome outcome = bench.run(invocationOf(writeTool(folder, "tool.sh", script), timeLimitMs));
+    const ToolOutcome outcome = bench.run(invocationOf(writeTool(folder, "tool", script), timeLimitMs));
 
     QCOMPARE(bench.lines(), consoleLines);
     QCOMPARE(outcome.end, end);
@@ -148,16 +143,16 @@ void ToolProcessTest::charactersSplitBetweenReadsArriveWhole_data()
 
     // The pause after the first half makes it a read of its own.
     QTest::newRow("GBK character split")
-        << QByteArray("GBK") << QByteArray(R"(printf '\326'; sleep 0.3; printf '\320\316\304\n')")
+        << QByteArray("GBK") << QByteArray(R"(out \326)" "\nsleep 300\n" R"(out \320\316\304\n)")
         << QStringList{"中文", "done"};
     QTest::newRow("GBK character split before a line break")
-        << QByteArray("GBK") << QByteArray(R"(printf 'ok\n\326'; sleep 0.3; printf '\320\n\316\304\n')")
+        << QByteArray("GBK") << QByteArray(R"(out ok\n\326)" "\nsleep 300\n" R"(out \320\n\316\304\n)")
         << QStringList{"ok", "中", "文", "done"};
     QTest::newRow("UTF-8 character split")
-        << QByteArray("UTF-8") << QByteArray(R"(printf '\344\270'; sleep 0.3; printf '\255\346\226\207\n')")
+        << QByteArray("UTF-8") << QByteArray(R"(out \344\270)" "\nsleep 300\n" R"(out \255\346\226\207\n)")
         << QStringList{"中文", "done"};
     QTest::newRow("GBK text is not read as UTF-8")
-        << QByteArray("GBK") << QByteArray(R"(printf '\264\362\260\374\n')") << QStringList{"打包", "done"};
+        << QByteArray("GBK") << QByteArray(R"(out \264\362\260\374\n)") << QStringList{"打包", "done"};
 }
 
 void ToolProcessTest::charactersSplitBetweenReadsArriveWhole()
@@ -170,7 +165,7 @@ void ToolProcessTest::charactersSplitBetweenReadsArriveWhole()
     QVERIFY(codePage);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString tool = writeTool(folder, "tool.sh", script);
+    const QString tool = writeTool(folder, "tool", script);
     ToolBench bench(codePage);
 
     bench.run(invocationOf(tool));
@@ -183,8 +178,8 @@ void ToolProcessTest::characterLeftIncompleteDoesNotRunIntoTheNextTool()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     // A GBK lead byte takes "o" as its second half when left waiting.
-    const QString cutOff = writeTool(folder, "cut-off.sh", R"(printf 'cut\n\326')");
-    const QString next = writeTool(folder, "next.sh", "echo ok");
+    const QString cutOff = writeTool(folder, "cut-off", R"(out cut\n\326)");
+    const QString next = writeTool(folder, "next", R"(out ok\n)");
     ToolBench bench(QTextCodec::codecForName("GBK"));
 
     bench.run(invocationOf(cutOff), QStringLiteral("first"));
@@ -204,6 +199,8 @@ void ToolProcessTest::programThatCannotStartGivesOnlyTheCallersLine_data()
 void ToolProcessTest::programThatCannotStartGivesOnlyTheCallersLine()
 {
     QFETCH(bool, fileExists);
+    if (fileExists && runsUnderWine())
+        QSKIP("under wine a file that is no program hangs when started instead of failing");
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -227,7 +224,7 @@ void ToolProcessTest::runWithoutWorkingFolderStartsInThePreviousOne()
     QVERIFY(folder.isValid());
     const QString staging = folder.filePath("staging 打包");
     QVERIFY(QDir().mkpath(staging));
-    const QString tool = writeTool(folder, "where.sh", "pwd");
+    const QString tool = writeTool(folder, "where", "pwd");
     ToolBench bench;
 
     ToolInvocation first = invocationOf(tool);
@@ -235,7 +232,9 @@ void ToolProcessTest::runWithoutWorkingFolderStartsInThePreviousOne()
     bench.run(first, QStringLiteral("first"));
     bench.run(invocationOf(tool), QStringLiteral("second"));
 
-    const QString expected = QFileInfo(staging).canonicalFilePath();
+    // Tools print in the system's 8-bit encoding, and a name it cannot
+    // hold reaches the console as it would from a real tool.
+    const QString expected = QString::fromLocal8Bit(QFileInfo(staging).canonicalFilePath().toLocal8Bit());
     QCOMPARE(bench.lines(), (QStringList{expected, "first", expected, "second"}));
 }
 
@@ -251,7 +250,7 @@ void ToolProcessTest::eventsKeepFlowingWhileASilentToolRuns()
         stateWhenTimerFired = bench.process().state();
     });
 
-    const ToolOutcome outcome = bench.run(invocationOf(writeTool(folder, "silent.sh", "sleep 1")));
+    const ToolOutcome outcome = bench.run(invocationOf(writeTool(folder, "silent", "sleep 1000")));
 
     QVERIFY(timerFired);
     QCOMPARE(stateWhenTimerFired, QProcess::Running);
@@ -263,8 +262,8 @@ void ToolProcessTest::runStartedInsideAnotherRunLeavesTheOuterToolAlone()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString outer = writeTool(folder, "outer.sh", "sleep 1; echo outer finished");
-    const QString inner = writeTool(folder, "inner.sh", "echo inner ran");
+    const QString outer = writeTool(folder, "outer", "sleep 1000\nout outer finished\\n");
+    const QString inner = writeTool(folder, "inner", "out inner ran\\n");
     ToolBench bench;
     ToolOutcome innerOutcome;
     innerOutcome.end = ToolOutcome::End::Exited;
@@ -281,9 +280,9 @@ void ToolProcessTest::cancellationStopsTheToolAndEveryLaterStart()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString slow = writeTool(folder, "slow.sh", "echo started; sleep 30; echo finished");
+    const QString slow = writeTool(folder, "slow", R"(out started\n)" "\nsleep 30000\n" R"(out finished\n)");
     const QString marker = folder.filePath("later-ran");
-    const QString later = writeTool(folder, "later.sh", "touch '" + marker.toUtf8() + "'");
+    const QString later = writeTool(folder, "later", "touch " + marker.toUtf8());
     ToolBench bench;
     // Stopped once it has shown it runs; its output is in the console by then.
     QObject::connect(&bench.process(), &QProcess::readyReadStandardOutput, &bench.cancellation,

@@ -6,6 +6,7 @@
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
 #include "support/FileTree.h"
+#include "support/LocalShare.h"
 #include "tools/LogConsole.h"
 
 #include <QDir>
@@ -29,19 +30,19 @@
 
 namespace {
 
-// A release server whose share resolves to a local folder: "//" in front of
-// an absolute Linux path is still that path.
+// A release server whose share resolves to the local folder host/.
 struct ShareWorld
 {
     ShareWorld()
-        : server(root.path() + QStringLiteral("/host"))
-        , shareRoot(server + QStringLiteral("/download"))
+        : host(root.path() + QStringLiteral("/host"))
+        , server(localShareServer(host))
+        , shareRoot(host + QStringLiteral("/download"))
         , repository(shareRoot + QStringLiteral("/repository"))
         , remoteRepository(QStringLiteral("//") + server + QStringLiteral("/download/repository"))
         , staging(root.path() + QStringLiteral("/staging"))
         , output(staging + QStringLiteral("/output"))
     {
-        QDir().mkpath(server);
+        QDir().mkpath(host);
     }
 
     // The share exists, but only a connection brings it within reach.
@@ -64,6 +65,7 @@ struct ShareWorld
     }
 
     QTemporaryDir root;
+    const QString host;
     const QString server;
     const QString shareRoot;
     const QString repository;

@@ -115,7 +115,7 @@ void WholeRunTest::bothInstallersRunEveryStageInOrder()
         QStringLiteral("copy %1/Plugins/Processors/EdgeFinder.dll 1").arg(build),
         QStringLiteral("copy %1/Plugins/Processors/OutlineTracker.dll 1").arg(build),
         QStringLiteral("轮廓定位最新路径:") + newestPlugins,
-        QStringLiteral("copy %1/build-2/OutlineTracker.dll 1").arg(fixture.sample.pluginShareFolder()),
+        QStringLiteral("copy %1/OutlineTracker.dll 1").arg(QDir::cleanPath(newestPlugins)),
     } + standInOutput("robocopy", payload)
       + QStringList{
         QStringLiteral("robocopy RuntimeEnv success."),

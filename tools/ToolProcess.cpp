@@ -2,8 +2,6 @@
 
 #include "tools/LogSink.h"
 
-#include <QCoreApplication>
-
 ToolProcess::ToolProcess(LogSink &log, QObject *parent, QTextCodec *codec)
     : QProcess(parent)
     , m_log(log)
@@ -32,8 +30,12 @@ ToolProcess::~ToolProcess()
 
 void ToolProcess::forwardStandardOutput()
 {
+    // No events are run from here: this is called from inside the process's
+    // own notifications, and events run there can deliver the tool's end
+    // into the middle of its output on Windows, where the process then waits
+    // on its own pipe for ever. The run's wait is an event loop and keeps
+    // the window alive by itself.
     appendPiece(*m_outputDecoder, readAllStandardOutput());
-    QCoreApplication::processEvents();
 }
 
 void ToolProcess::forwardStandardError()
@@ -43,7 +45,6 @@ void ToolProcess::forwardStandardError()
 
 void ToolProcess::reportFinish(QProcess::ExitStatus exitStatus)
 {
-    QCoreApplication::processEvents();
     if (exitStatus == QProcess::CrashExit)
         m_log.appendLine(QStringLiteral("process exit crash"));
 }

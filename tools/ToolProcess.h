@@ -10,8 +10,8 @@ class LogSink;
 // The tool process: the one child process the tools of a run start on,
 // wired to the log. Standard error joins standard output. Each piece of
 // output is appended as it arrives, so a long tool keeps the operator
-// informed, and pending events run after it so the window stays alive while
-// a run waits. A crash, or a kill at the time limit, is reported as
+// informed; the window stays alive through the run's wait, which is an event
+// loop. A crash, or a kill at the time limit, is reported as
 // "process exit crash".
 class ToolProcess : public QProcess
 {

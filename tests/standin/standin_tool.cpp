@@ -6,6 +6,9 @@
 //                   exiting 1 ("files copied") as the real one does
 //   repogen         makes the repository folder named by its last argument
 //   binarycreator*  writes the installer file named by its last argument
+//   git*            answers "describe" with the text of .git/describe in its
+//                   working folder, or fails as outside a repository
+//                   (stands in where no real git is installed)
 // Every call is recorded in "<program>.calls" beside the program, one line
 // per call: the working folder, then the arguments, separated by tabs.
 // "<program>.mode" beside the program, when present, changes the behaviour:
@@ -27,20 +30,61 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
+// Found through the search path, a program's argv[0] is only its bare name,
+// so the system is asked where the program really is.
 fs::path ownPath(const char *argv0)
 {
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length > 0 && length < buffer.size())
+        return fs::path(buffer.substr(0, length));
+    return fs::absolute(argv0);
+#else
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::absolute(argv0) : self;
+#endif
+}
+
+// The name the tool is known by: on Windows every program file ends in
+// ".exe", which the run leaves out for robocopy and repogen.
+std::string toolName(const fs::path &program)
+{
+#ifdef _WIN32
+    if (program.extension() == ".exe" && program.stem().extension().empty()) {
+        const std::string stem = program.stem().string();
+        if (stem == "robocopy" || stem == "repogen" || stem == "git")
+            return stem;
+    }
+#endif
+    return program.filename().string();
+}
+
+// Paths are recorded and printed in UTF-8 with forward slashes, as the tests
+// and Qt write them, not in the Windows code page and separators.
+std::string utf8(const fs::path &path)
+{
+    return path.generic_u8string();
 }
 
 std::string readMode(const fs::path &program)
 {
-    std::ifstream modeFile(program.string() + ".mode");
+    std::ifstream modeFile(fs::path(program) += ".mode");
     std::string mode;
     std::getline(modeFile, mode);
     return mode;
@@ -48,8 +92,8 @@ std::string readMode(const fs::path &program)
 
 void recordCall(const fs::path &program, const std::vector<std::string> &arguments)
 {
-    std::ofstream calls(program.string() + ".calls", std::ios::app);
-    calls << fs::current_path().string();
+    std::ofstream calls(fs::path(program) += ".calls", std::ios::app | std::ios::binary);
+    calls << utf8(fs::current_path());
     for (const std::string &argument : arguments)
         calls << '\t' << argument;
     calls << '\n';
@@ -77,9 +121,21 @@ int doWork(const std::string &name, const std::vector<std::string> &arguments)
     if (name == "robocopy") {
         if (arguments.size() < 2 || !fs::is_directory(arguments[0]))
             return 16;  // robocopy's "serious error": nothing copied
-        fs::create_directories(arguments[1]);
-        fs::copy(arguments[0], arguments[1], fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        return 1;
+        // Entry by entry: MinGW's fs::copy of a tree fails on the folders
+        // it has just made.
+        std::error_code error;
+        const fs::path from(arguments[0]);
+        const fs::path to(arguments[1]);
+        fs::create_directories(to, error);
+        for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::end(it);
+             it.increment(error)) {
+            const fs::path target = to / fs::relative(it->path(), from);
+            if (it->is_directory())
+                fs::create_directories(target, error);
+            else
+                fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
+        }
+        return error ? 16 : 1;
     }
     if (name == "repogen") {
         if (arguments.empty())
@@ -93,6 +149,16 @@ int doWork(const std::string &name, const std::vector<std::string> &arguments)
         writeFile(arguments.back(), "installer\n");
         return 0;
     }
+    if (startsWith(name, "git")) {
+        std::ifstream described(".git/describe");
+        std::string version;
+        if (arguments.empty() || arguments[0] != "describe" || !std::getline(described, version)) {
+            std::cerr << "fatal: not a git repository (or any of the parent directories): .git\n";
+            return 128;
+        }
+        std::cout << version << '\n';
+        return 0;
+    }
     return 0;
 }
 
@@ -101,23 +167,31 @@ int doWork(const std::string &name, const std::vector<std::string> &arguments)
 int main(int argc, char *argv[])
 {
     const fs::path program = ownPath(argv[0]);
-    const std::string name = program.filename().string();
+    const std::string name = toolName(program);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     recordCall(program, arguments);
 
     const std::string mode = readMode(program);
-    if (mode != "quiet") {
+    // git's standard output is the version, so the stand-in says nothing else.
+    if (mode != "quiet" && !startsWith(name, "git")) {
         // One write per line: std::cerr flushes after every insertion, which
         // would hand the reader a line in arbitrary pieces.
-        std::cout << (name + ": working in " + fs::current_path().string() + '\n') << std::flush;
+        std::cout << (name + ": working in " + utf8(fs::current_path()) + '\n') << std::flush;
         std::cerr << (name + ": standing in for the real tool\n") << std::flush;
     }
     if (mode == "hang") {
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    if (mode == "crash")
+    if (mode == "crash") {
+#ifdef _WIN32
+        // What the starter of a Windows program sees of an access violation:
+        // the exception's code as exit code. Ended that way directly, no
+        // crash dialog or debugger (wine's prints pages) comes in between.
+        TerminateProcess(GetCurrentProcess(), 0xC0000005);
+#endif
         std::abort();
+    }
     if (startsWith(mode, "sleep ")) {
         std::istringstream milliseconds(mode.substr(6));
         int pause = 0;

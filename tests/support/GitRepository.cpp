@@ -5,7 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTest>
+
+bool GitRepository::available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty();
+}
 
 GitRepository::GitRepository(const QString &folder)
     : m_folder(folder)

@@ -8,6 +8,9 @@
 class GitRepository
 {
 public:
+    // Whether git is installed: Windows test machines may have none.
+    static bool available();
+
     // Runs "git init" in folder (created when missing).
     explicit GitRepository(const QString &folder);
 

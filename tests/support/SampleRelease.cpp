@@ -1,6 +1,7 @@
 #include "support/SampleRelease.h"
 
 #include "support/GitRepository.h"
+#include "support/LocalShare.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,9 +62,6 @@ SampleRelease::SampleRelease(const QString &folder)
     writeFile(source + QStringLiteral("translations/starlingcraft_zh.ts"));
     writeFile(source + QStringLiteral("Starlingcraft/SimulatorCameraData/camera1.dat"));
 
-    GitRepository repository(sourceTree());
-    repository.commitFile(QStringLiteral("README.txt"), "sample\n", QStringLiteral("Sample source tree"));
-    repository.tag(QStringLiteral("2.3.4"));
 
     writeFile(QStringLiteral("build/Starlingcraft/release/Starlingcraft.exe"));
     writeFile(QStringLiteral("build/Starlingcraft/release/Starlingcraft.pdb"));
@@ -77,6 +75,17 @@ SampleRelease::SampleRelease(const QString &folder)
 
     m_tools = std::make_unique<StandInTools>(QDir(m_folder).filePath(QStringLiteral("tools")));
     writeFile(QStringLiteral("tools/qt-bin/Qt5Concurrent.dll"));
+
+    if (GitRepository::available()) {
+        GitRepository repository(sourceTree());
+        repository.commitFile(QStringLiteral("README.txt"), "sample\n", QStringLiteral("Sample source tree"));
+        repository.tag(QStringLiteral("2.3.4"));
+    } else {
+        // Without git (a Windows test machine) a stand-in answers for the
+        // repository; the version query's own tests use the real one.
+        m_tools->installGit();
+        writeFile(source + QStringLiteral(".git/describe"), "2.3.4\n");
+    }
 }
 
 QString SampleRelease::sourceTree() const
@@ -106,14 +115,12 @@ QString SampleRelease::stagingFolder() const
 
 QString SampleRelease::pluginServer() const
 {
-    // "//" + this + "/upload/..." names a local folder on Linux, where a
-    // run of slashes counts as one.
-    return QDir(m_folder).filePath(QStringLiteral("share-host"));
+    return localShareServer(QDir(m_folder).filePath(QStringLiteral("share-host")));
 }
 
 QString SampleRelease::pluginShareFolder() const
 {
-    return QDir(pluginServer()).filePath(QStringLiteral("upload/KORPA/定位插件/V1.5"));
+    return QDir(m_folder).filePath(QStringLiteral("share-host/upload/KORPA/定位插件/V1.5"));
 }
 
 void SampleRelease::writeFile(const QString &relativePath, const QByteArray &content)

@@ -28,7 +28,7 @@ public:
     QString productExecutable() const;
     QString productFolder() const;
     QString stagingFolder() const;
-    QString pluginServer() const;       // a "server" whose share path resolves locally
+    QString pluginServer() const;       // a "server" whose share path names share-host/
     QString pluginShareFolder() const;  // the folder of the plug-in builds on it
     StandInTools &tools() { return *m_tools; }
 

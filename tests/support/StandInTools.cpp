@@ -1,16 +1,35 @@
 #include "support/StandInTools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 namespace {
 
+// Built beside the test programs; found from there rather than through a
+// path fixed at build time, which a Windows program run under wine reads
+// against whatever drive its current folder is on.
+QString standInProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" STANDIN_TOOL_NAME);
+}
+
+// Windows starts "robocopy" and "repogen" as robocopy.exe and repogen.exe.
+QString programFileName(const QString &toolName)
+{
+#ifdef Q_OS_WIN
+    if (!toolName.endsWith(QLatin1String(".exe")))
+        return toolName + QStringLiteral(".exe");
+#endif
+    return toolName;
+}
+
 QString folderFor(const QString &toolName)
 {
     if (toolName == QLatin1String("windeployqt.exe"))
         return QStringLiteral("qt-bin");
-    if (toolName == QLatin1String("robocopy"))
+    if (toolName == QLatin1String("robocopy") || toolName == QLatin1String("git"))
         return QStringLiteral("search-path");
     return QStringLiteral("qtifw-bin");
 }
@@ -24,14 +43,24 @@ StandInTools::StandInTools(const QString &folder)
     : m_folder(folder)
     , m_previousPath(qgetenv("PATH"))
 {
-    for (const QString &name : toolNames) {
-        QDir().mkpath(QDir(m_folder).filePath(folderFor(name)));
-        const QString path = toolPath(name);
-        QFile::remove(path);
-        if (!QFile::copy(QStringLiteral(STANDIN_TOOL_PATH), path))
-            QTest::qFail(qPrintable(QStringLiteral("cannot install stand-in %1").arg(path)), __FILE__, __LINE__);
-    }
-    qputenv("PATH", QFile::encodeName(searchPathFolder()) + ':' + m_previousPath);
+    for (const QString &name : toolNames)
+        install(name);
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(searchPathFolder()) + QDir::listSeparator())
+                        + m_previousPath);
+}
+
+void StandInTools::install(const QString &toolName)
+{
+    QDir().mkpath(QDir(m_folder).filePath(folderFor(toolName)));
+    const QString path = toolPath(toolName);
+    QFile::remove(path);
+    if (!QFile::copy(standInProgram(), path))
+        QTest::qFail(qPrintable(QStringLiteral("cannot install stand-in %1").arg(path)), __FILE__, __LINE__);
+}
+
+void StandInTools::installGit()
+{
+    install(QStringLiteral("git"));
 }
 
 StandInTools::~StandInTools()
@@ -56,7 +85,7 @@ QString StandInTools::searchPathFolder() const
 
 QString StandInTools::toolPath(const QString &toolName) const
 {
-    return QDir(QDir(m_folder).filePath(folderFor(toolName))).filePath(toolName);
+    return QDir(QDir(m_folder).filePath(folderFor(toolName))).filePath(programFileName(toolName));
 }
 
 void StandInTools::setMode(const QString &toolName, const QString &mode)

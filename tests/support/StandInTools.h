@@ -36,12 +36,18 @@ public:
     // restores the default.
     void setMode(const QString &toolName, const QString &mode);
 
+    // Puts a stand-in git on the search path, for machines without git; it
+    // answers "describe" with the text of .git/describe in its folder.
+    void installGit();
+
     // Removes a tool, as if it had never been installed.
     void remove(const QString &toolName);
 
     QVector<StandInCall> calls(const QString &toolName) const;
 
 private:
+    void install(const QString &toolName);
+
     QString m_folder;
     QByteArray m_previousPath;
 };

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Makes dist/starlingcraft-release-assistant-<version>-win64.zip from the
+# Windows build (scripts/windows/build.sh first): the window's program, the
+# console command when the build has one, the Qt, QtKeychain and MinGW
+# runtime libraries they load, the Windows platform plug-in and the Windows
+# style plug-in. Nothing else: no tests, no debug files, no other plug-ins.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build_dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
+dist_dir="${DIST_DIR:-$root/dist}"
+source "$root/scripts/windows/wine-env.sh"
+deps_dir="$build_dir/deps"
+
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")"
+[ -n "$version" ] || { echo "No Windows build in $build_dir (run scripts/windows/build.sh)" >&2; exit 1; }
+name="starlingcraft-release-assistant-$version-win64"
+
+programs=("$build_dir/starlingcraft_release_assistant.exe")
+if [ -f "$build_dir/starlingcraft-release.exe" ]; then
+    programs+=("$build_dir/starlingcraft-release.exe")
+fi
+plugins=("$deps_dir/qt5/plugins/platforms/qwindows.dll" "$deps_dir/qt5/plugins/styles/qwindowsvistastyle.dll")
+library_dirs=("$deps_dir/qt5/bin" "$deps_dir/qtkeychain/bin" "${mingw_runtime_dirs[@]}")
+
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+mkdir -p "$stage/$name/platforms" "$stage/$name/styles"
+cp "${programs[@]}" "$stage/$name/"
+cp "${plugins[0]}" "$stage/$name/platforms/"
+cp "${plugins[1]}" "$stage/$name/styles/"
+
+# The libraries come from what the programs and plug-ins import, followed
+# through the libraries themselves; the system's own DLLs are not in these
+# folders and stay out.
+imports_of() {
+    x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
+}
+pending=("${programs[@]}" "${plugins[@]}")
+declare -A seen=()
+while [ ${#pending[@]} -gt 0 ]; do
+    file="${pending[0]}"
+    pending=("${pending[@]:1}")
+    while read -r dll; do
+        key="${dll,,}"
+        [ -z "${seen[$key]:-}" ] || continue
+        seen[$key]=1
+        for dir in "${library_dirs[@]}"; do
+            if [ -f "$dir/$dll" ]; then
+                cp "$dir/$dll" "$stage/$name/"
+                pending+=("$dir/$dll")
+                break
+            fi
+        done
+    done < <(imports_of "$file")
+done
+
+# The MinGW runtime ships with its debug sections (libstdc++ alone is 23 MB).
+find "$stage/$name" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+mkdir -p "$dist_dir"
+zip_path="$dist_dir/$name.zip"
+rm -f "$zip_path"
+(cd "$stage" && zip -q -r -X "$zip_path" "$name")
+echo "$zip_path"

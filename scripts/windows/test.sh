@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Runs every test program of the Windows build under wine, one after the
+# other, offscreen. Wine does not hand QtTest's standard output back, so each
+# program writes its log to a file that is printed afterwards. Exits non-zero
+# when any program fails. Build first with scripts/windows/build.sh; names of
+# test programs (tst_form ...) as arguments run only those.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build_dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
+source "$root/scripts/windows/wine-env.sh"
+
+export WINEPREFIX="$build_dir/wine-prefix"
+ensure_wine_prefix "$WINEPREFIX" QT_QPA_PLATFORM=offscreen
+# Tests reach local folders as shares through this machine's administrative
+# share of drive C:, as they would on Windows; wine finds UNC paths here.
+mkdir -p "$WINEPREFIX/dosdevices/unc/localhost"
+ln -sfn ../../c: "$WINEPREFIX/dosdevices/unc/localhost/c\$"
+# The tests stand in for robocopy through the search path, which Windows
+# only searches after its own folder: the tests' prefix has no robocopy.
+rm -f "$WINEPREFIX/drive_c/windows/system32/robocopy.exe"
+deps_dir="$build_dir/deps"
+WINEPATH="$deps_dir/qt5/bin;$deps_dir/qtkeychain/bin"
+for dir in "${mingw_runtime_dirs[@]}"; do WINEPATH+=";$dir"; done
+export WINEPATH
+
+# One wine server for all the programs instead of one each; it goes when
+# this script does.
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+if [ $# -gt 0 ]; then
+    programs=()
+    for name in "$@"; do programs+=("$build_dir/tests/$name.exe"); done
+else
+    programs=("$build_dir"/tests/tst_*.exe)
+fi
+
+log_dir="$build_dir/test-logs"
+mkdir -p "$log_dir"
+failed=()
+run_program() {
+    rm -f "$log"
+    status=0
+    timeout 120 wine "$program" -o "$log,txt" >"$log_dir/$name.wine.txt" 2>&1 || status=$?
+}
+
+for program in "${programs[@]}"; do
+    name="$(basename "$program" .exe)"
+    log="$log_dir/$name.txt"
+    run_program
+    # Now and then a tool's end goes unnoticed under wine and the program
+    # waits out a tool limit of minutes: it is ended and run once more, and
+    # a second hang counts as a failure.
+    if [ "$status" -eq 124 ]; then
+        echo "$name hung under wine; its log so far:"
+        [ -f "$log" ] && tail -n 5 "$log"
+        echo "Running $name once more."
+        run_program
+    fi
+    if [ -f "$log" ]; then
+        cat "$log"
+    else
+        echo "$name: no log written"
+        cat "$log_dir/$name.wine.txt"
+    fi
+    if [ "$status" -ne 0 ] || [ ! -f "$log" ]; then
+        failed+=("$name (exit $status)")
+    fi
+done
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Under wine, ${#failed[@]} of ${#programs[@]} test programs failed: ${failed[*]}"
+    exit 1
+fi
+echo "Under wine, all ${#programs[@]} test programs passed."

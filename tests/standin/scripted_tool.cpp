@@ -1,0 +1,139 @@
+// A program whose behaviour a test writes down, for tests of how tool
+// processes are run and read. Tests copy it under any name; it follows the
+// script in "<program>.script" beside it, one step per line:
+//   out TEXT    writes TEXT to standard output (\n, \r, \t, \\ and octal
+//               bytes \NNN escaped, for text in any code page)
+//   err TEXT    the same on standard error
+//   pwd         writes its working folder, with forward slashes, in the
+//               encoding Windows tools print in (the ANSI code page there),
+//               and a line break
+//   args        writes its arguments, separated by spaces
+//   sleep MS    waits
+//   touch PATH  creates an empty file
+//   exit N      ends with code N
+//   crash       ends as a crashing tool does (on Windows: with the code of
+//               an access violation)
+// It is a real executable rather than a shell script so that the same tests
+// run where no shell is.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ownPath(const char *argv0)
+{
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length > 0 && length < buffer.size())
+        return fs::path(buffer.substr(0, length));
+    return fs::absolute(argv0);
+#else
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::absolute(argv0) : self;
+#endif
+}
+
+std::string unescaped(const std::string &text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            result += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        if (next >= '0' && next <= '7' && i + 2 < text.size()) {
+            result += static_cast<char>(std::stoi(text.substr(i, 3), nullptr, 8));
+            i += 2;
+            continue;
+        }
+        result += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+    }
+    return result;
+}
+
+std::string workingFolderText()
+{
+#ifdef _WIN32
+    std::wstring folder = fs::current_path().wstring();
+    for (wchar_t &c : folder) {
+        if (c == L'\\')
+            c = L'/';
+    }
+    const int size = WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, text.data(), size, nullptr, nullptr);
+    return text;
+#else
+    return fs::current_path().generic_u8string();
+#endif
+}
+
+[[noreturn]] void crash()
+{
+#ifdef _WIN32
+    // What the starter of a Windows program sees of an access violation: the
+    // exception's code as exit code. Ended that way directly, no crash
+    // dialog or debugger (wine's prints pages) comes in between.
+    TerminateProcess(GetCurrentProcess(), 0xC0000005);
+#endif
+    std::abort();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::ifstream script(fs::path(ownPath(argv[0])) += ".script");
+    std::string line;
+    while (std::getline(script, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t space = line.find(' ');
+        const std::string step = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        // One write and a flush per step, so that a reader gets each piece whole.
+        if (step == "out") {
+            std::cout << unescaped(rest) << std::flush;
+        } else if (step == "err") {
+            std::cerr << unescaped(rest) << std::flush;
+        } else if (step == "pwd") {
+            std::cout << (workingFolderText() + '\n') << std::flush;
+        } else if (step == "args") {
+            std::string joined;
+            for (int i = 1; i < argc; ++i)
+                joined += (i > 1 ? " " : "") + std::string(argv[i]);
+            std::cout << joined << std::flush;
+        } else if (step == "sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+        } else if (step == "touch") {
+            std::ofstream(fs::u8path(rest), std::ios::app);
+        } else if (step == "exit") {
+            return std::atoi(rest.c_str());
+        } else if (step == "crash") {
+            crash();
+        }
+    }
+    return 0;
+}
