@@ -14,6 +14,11 @@ const QString workingToken = QStringLiteral("{cwd}");
 
 QString withWorkingFolder(QString path)
 {
+#ifdef Q_OS_WIN
+    // A path from the root names the root of the working directory's drive.
+    if (path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//")))
+        path.prepend(QFileInfo(QStringLiteral("/")).absoluteFilePath().left(2));
+#endif
     return path.replace(workingToken, QDir::currentPath());
 }
 

@@ -238,6 +238,11 @@ public:
             return QFile::remove(m_sample.folder()
                                  + QStringLiteral("/build/AuxiliaryProgram/PhotoScrubber/release/PhotoScrubber.exe"));
         case Setup::TagUnfitForFileName: {
+            if (!m_sample.hasRealRepository()) {
+                // The sample's stand-in git answers with this.
+                m_sample.writeFile(QStringLiteral("source/.git/describe"), "release/7\n");
+                break;
+            }
             GitRepository repository(source);
             repository.commitFile(QStringLiteral("CHANGES.txt"), "7\n", QStringLiteral("Release 7"));
             repository.tag(QStringLiteral("release/7"));

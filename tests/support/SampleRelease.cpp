@@ -76,7 +76,8 @@ SampleRelease::SampleRelease(const QString &folder)
     m_tools = std::make_unique<StandInTools>(QDir(m_folder).filePath(QStringLiteral("tools")));
     writeFile(QStringLiteral("tools/qt-bin/Qt5Concurrent.dll"));
 
-    if (GitRepository::available()) {
+    m_realRepository = GitRepository::available();
+    if (m_realRepository) {
         GitRepository repository(sourceTree());
         repository.commitFile(QStringLiteral("README.txt"), "sample\n", QStringLiteral("Sample source tree"));
         repository.tag(QStringLiteral("2.3.4"));

@@ -32,6 +32,10 @@ public:
     QString pluginShareFolder() const;  // the folder of the plug-in builds on it
     StandInTools &tools() { return *m_tools; }
 
+    // False where git is missing and a stand-in answers for the repository
+    // from source/.git/describe.
+    bool hasRealRepository() const { return m_realRepository; }
+
     // Writes a file below the sample folder, making its folders.
     void writeFile(const QString &relativePath, const QByteArray &content = QByteArray("x"));
 
@@ -41,4 +45,5 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<StandInTools> m_tools;
+    bool m_realRepository = false;
 };
