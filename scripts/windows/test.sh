@@ -68,9 +68,15 @@ for program in "${programs[@]}"; do
     fi
 done
 
+# Programs meant to run without a desktop must import neither Qt Gui nor Qt
+# Widgets on Windows either; the check reads their import tables.
+if [ $# -eq 0 ]; then
+    ctest --test-dir "$build_dir" -R '_loads_no_gui$' --output-on-failure || failed+=("programs without a desktop")
+fi
+
 echo
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "Under wine, ${#failed[@]} of ${#programs[@]} test programs failed: ${failed[*]}"
+    echo "Windows tests failed: ${failed[*]}"
     exit 1
 fi
 echo "Under wine, all ${#programs[@]} test programs passed."

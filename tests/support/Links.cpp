@@ -39,6 +39,7 @@ bool makeShortcut(const QString &target, const QString &path)
 #ifdef Q_OS_WIN
     return QFile::link(target, path);
 #else
+    Q_UNUSED(target)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("not a link here") > 0;
 #endif
