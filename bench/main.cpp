@@ -51,7 +51,11 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "bench: cannot make a temporary folder\n";
         return 1;
     }
+#ifdef Q_OS_WIN
+    const QString linePrinter = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_line_printer.exe");
+#else
     const QString linePrinter = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_line_printer");
+#endif
     // The window reads settings.ini from the working folder; it must not find
     // the operator's.
     QDir::setCurrent(workFolder.path());

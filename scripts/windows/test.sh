@@ -48,9 +48,9 @@ for program in "${programs[@]}"; do
     name="$(basename "$program" .exe)"
     log="$log_dir/$name.txt"
     run_program
-    # Now and then a tool's end goes unnoticed under wine and the program
-    # waits out a tool limit of minutes: it is ended and run once more, and
-    # a second hang counts as a failure.
+    # A program that hangs is ended at the limit and shown with its log so
+    # far; it runs once more so that a rare stall of wine itself does not
+    # fail the build, and a second hang counts as a failure.
     if [ "$status" -eq 124 ]; then
         echo "$name hung under wine; its log so far:"
         [ -f "$log" ] && tail -n 5 "$log"
