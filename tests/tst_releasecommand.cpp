@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "support/FileTimes.h"
 #include "support/FileTree.h"
+#include "support/LocalShare.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 
@@ -46,13 +47,13 @@ public:
         settings.setValue(QStringLiteral("env/qtifw"), sample.tools().qtifwBinFolder());
         settings.setValue(QStringLiteral("folder/package"), sample.stagingFolder());
         settings.setValue(pluginServerKey(), sample.pluginServer());
-        // "//" + this + "/download" is a local folder on Linux.
-        settings.setValue(releaseServerKey(), releaseServer());
+        // "//" + this + "/download" names release-host/download.
+        settings.setValue(releaseServerKey(), localShareServer(releaseHost()));
     }
 
     QString settingsPath() const { return sample.folder() + QStringLiteral("/settings.ini"); }
-    QString releaseServer() const { return sample.folder() + QStringLiteral("/release-host"); }
-    QString shareRepository() const { return releaseServer() + QStringLiteral("/download/repository"); }
+    QString releaseHost() const { return sample.folder() + QStringLiteral("/release-host"); }
+    QString shareRepository() const { return releaseHost() + QStringLiteral("/download/repository"); }
 
     QStringList packageArguments() const
     {
@@ -289,7 +290,7 @@ void ReleaseCommandTest::interruptStopsTheRunningToolAndStartsNoOther()
 void ReleaseCommandTest::uploadFollowsACompleteRunWhenAskedFor()
 {
     CommandFixture fixture;
-    QVERIFY(QDir().mkpath(fixture.releaseServer() + QStringLiteral("/download")));
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
 
     const CommandResult result = fixture.run(fixture.packageArguments() << QStringLiteral("--upload"));
 
@@ -304,7 +305,7 @@ void ReleaseCommandTest::uploadFollowsACompleteRunWhenAskedFor()
 void ReleaseCommandTest::uploadAloneTakesTheStagingFoldersOutput()
 {
     CommandFixture fixture;
-    QVERIFY(QDir().mkpath(fixture.releaseServer() + QStringLiteral("/download")));
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
     FileTree::writeFile(fixture.sample.stagingFolder(), QStringLiteral("output/offline_installer_V1.5.9"), "ready");
 
     const CommandResult uploaded = fixture.run({QStringLiteral("upload")});
