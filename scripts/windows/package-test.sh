@@ -5,8 +5,9 @@
 # program's folder and the system. Passes when the window comes up with its
 # title (which needs every library and the Windows platform plug-in) and is
 # still up after a while; then it is closed. A picture of the window is left
-# in the build folder for a look at the tool-check lines. The zip is the
-# argument, or the newest one in dist/.
+# in the build folder for a look at the tool-check lines. The console
+# command, when there, must answer --version. The zip is the argument, or
+# the newest one in dist/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
@@ -63,6 +64,17 @@ export program build_dir picture
 status=0
 # xvfb-run goes through sh, which drops exported bash functions.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f check_window); check_window" || status=$?
+# The console command, when the zip has one, answers --version from the
+# same folder: every library it loads is there too.
+command="$(dirname "$program")/starlingcraft-release.exe"
+if [ "$status" -eq 0 ] && [ -f "$command" ]; then
+    if version="$(cd "$(dirname "$command")" && timeout 60 wine "$command" --version 2>&1)"; then
+        echo "The console command starts: $version"
+    else
+        echo "The console command did not start from the zip: $version"
+        status=1
+    fi
+fi
 WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
 if [ "$status" -ne 0 ]; then
     echo "Zip test failed"
