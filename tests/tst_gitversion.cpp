@@ -30,7 +30,7 @@ QString writeFakeGit(const QString &folder, const QByteArray &script)
     return installScriptedTool(folder, QStringLiteral("git"), script);
 }
 
-const char *const needsRealGit = "needs a real git repository, and git is not installed here";
+const char *const needsRealGit = "needs the real git, which is not installed here";
 
 } // namespace
 
