@@ -42,9 +42,11 @@ elif [ ! -f "$deps_dir/.unpacked-from" ]; then
     exit 1
 fi
 
+# The benchmark measures the tool against POSIX tools and process times
+# (cp, rm, getrusage); it is not built for Windows.
 cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$deps_dir/qt5;$deps_dir/qtkeychain" \
     -DCMAKE_BUILD_TYPE=Release \
-    -DRELEASE_ASSISTANT_BUILD_BENCH=ON >/dev/null
+    -DRELEASE_ASSISTANT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
