@@ -24,34 +24,11 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "StandInProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path ownPath(const char *argv0)
-{
-#ifdef _WIN32
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length > 0 && length < buffer.size())
-        return fs::path(buffer.substr(0, length));
-    return fs::absolute(argv0);
-#else
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::absolute(argv0) : self;
-#endif
-}
 
 std::string unescaped(const std::string &text)
 {
@@ -90,17 +67,6 @@ std::string workingFolderText()
 #endif
 }
 
-[[noreturn]] void crash()
-{
-#ifdef _WIN32
-    // What the starter of a Windows program sees of an access violation: the
-    // exception's code as exit code. Ended that way directly, no crash
-    // dialog or debugger (wine's prints pages) comes in between.
-    TerminateProcess(GetCurrentProcess(), 0xC0000005);
-#endif
-    std::abort();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -132,7 +98,7 @@ int main(int argc, char *argv[])
         } else if (step == "exit") {
             return std::atoi(rest.c_str());
         } else if (step == "crash") {
-            crash();
+            crashLikeATool();
         }
     }
     return 0;

@@ -30,36 +30,11 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "StandInProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Found through the search path, a program's argv[0] is only its bare name,
-// so the system is asked where the program really is.
-fs::path ownPath(const char *argv0)
-{
-#ifdef _WIN32
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length > 0 && length < buffer.size())
-        return fs::path(buffer.substr(0, length));
-    return fs::absolute(argv0);
-#else
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::absolute(argv0) : self;
-#endif
-}
 
 // The name the tool is known by: on Windows every program file ends in
 // ".exe", which the run leaves out for robocopy and repogen.
@@ -183,15 +158,8 @@ int main(int argc, char *argv[])
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    if (mode == "crash") {
-#ifdef _WIN32
-        // What the starter of a Windows program sees of an access violation:
-        // the exception's code as exit code. Ended that way directly, no
-        // crash dialog or debugger (wine's prints pages) comes in between.
-        TerminateProcess(GetCurrentProcess(), 0xC0000005);
-#endif
-        std::abort();
-    }
+    if (mode == "crash")
+        crashLikeATool();
     if (startsWith(mode, "sleep ")) {
         std::istringstream milliseconds(mode.substr(6));
         int pause = 0;

@@ -1,0 +1,47 @@
+#pragma once
+
+// What both stand-in programs need to know of themselves: where their file
+// is, and how a tool's crash looks to the program that started it.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+// Found through the search path, a program's argv[0] is only its bare name,
+// so the system is asked where the program really is.
+inline std::filesystem::path ownPath(const char *argv0)
+{
+#ifdef _WIN32
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length > 0 && length < buffer.size())
+        return std::filesystem::path(buffer.substr(0, length));
+    return std::filesystem::absolute(argv0);
+#else
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0) : self;
+#endif
+}
+
+[[noreturn]] inline void crashLikeATool()
+{
+#ifdef _WIN32
+    // What the starter of a Windows program sees of an access violation: the
+    // exception's code as exit code. Ended that way directly, no crash
+    // dialog or debugger (wine's prints pages) comes in between.
+    TerminateProcess(GetCurrentProcess(), 0xC0000005);
+#endif
+    std::abort();
+}
