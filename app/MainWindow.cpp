@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/ActionButtonsLock.h"
 #include "settings/AppSettings.h"
 #include "app/DownloadPage.h"
 #include "app/PickerStartFolders.h"
@@ -9,16 +8,11 @@
 #include "fsutil/DebugFilePruning.h"
 #include "fsutil/DirectoryClearing.h"
 #include "fsutil/DirectoryCopy.h"
-#include "packaging/PackagingRun.h"
-#include "packaging/PluginRefresh.h"
-#include "publish/KeychainCredentialStore.h"
+#include "jobs/FileJob.h"
+#include "packaging/PackagingJob.h"
 #include "publish/ReleaseUpload.h"
-#include "publish/ShareConnection.h"
-#include "tools/Cancellation.h"
-#include "tools/GitVersion.h"
+#include "release/ReleaseJobs.h"
 #include "tools/LogConsole.h"
-#include "tools/ToolProcess.h"
-#include "tools/ToolRunner.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,11 +27,6 @@
 #include <QTextBrowser>
 
 namespace {
-
-void processPendingEvents()
-{
-    QCoreApplication::processEvents();
-}
 
 // The file pickers: an open-file dialog without parent, then one line either
 // way; only a chosen file changes the field.
@@ -61,8 +50,6 @@ MainWindow::MainWindow(QWidget *parent)
     ui = new MainWindowForm;
     ui->setupUi(this);
     new LogConsole(ui->textBrowser);
-
-    process = new ToolProcess(console(), this);
 
     if (const auto stored = loadToolLocations(settingsFilePath())) {
         ui->leqt->setText(stored->qtBinFolder);
@@ -97,25 +84,18 @@ bool MainWindow::checkToolPaths()
     return check.bothFound();
 }
 
-QString MainWindow::getGitVersion(const QString &folderPath)
-{
-    return querySourceVersion(folderPath, console());
-}
-
 void MainWindow::readOutput()
 {
-    process->forwardStandardOutput();
 }
 
 void MainWindow::readErrOutput()
 {
-    process->forwardStandardError();
 }
 
 void MainWindow::finishProcess(int exitCode, QProcess::ExitStatus exitStatus)
 {
     Q_UNUSED(exitCode)
-    process->reportFinish(exitStatus);
+    Q_UNUSED(exitStatus)
 }
 
 void MainWindow::on_pushButton_clicked()
@@ -126,7 +106,8 @@ void MainWindow::on_pushButton_clicked()
 
 void MainWindow::deleteDirectoryContents(QString dirPath)
 {
-    emptyDirectory(dirPath);
+    startFileWork(new FileJob([dirPath](LogSink &, const std::function<bool()> &) { emptyDirectory(dirPath); },
+                              this));
 }
 
 void MainWindow::on_pb1_clicked()
@@ -147,63 +128,76 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // Closing now would end every later wait of the run at once and leave
-    // the tree half built, so the window stays until the work has unwound.
+    // Closing now would cut the work off and leave the tree or the share half
+    // written, so the window stays until the job has finished.
     event->ignore();
-    if (m_work.cancelRequested())
+    if (m_work.cancelRequested() || findChild<QMessageBox *>(QStringLiteral("exitQuestion")))
         return;
-    const auto answer = QMessageBox::question(this, windowTitle(), m_work.exitQuestion(),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
-        return;
-    m_closeWhenIdle = true;
-    m_work.cancel();
+    // Asked without a loop of its own: the job goes on meanwhile, and may
+    // even finish before the answer comes.
+    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(), m_work.exitQuestion(),
+                                     QMessageBox::Yes | QMessageBox::No, this);
+    question->setObjectName(QStringLiteral("exitQuestion"));
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->standardButton(question->clickedButton()) != QMessageBox::Yes)
+            return;
+        m_closeWhenIdle = true;
+        if (m_work.busy())
+            m_work.cancel();
+        else
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    question->open();
 }
 
-void MainWindow::closeIfAsked()
+void MainWindow::beginWork(RunningWork::Kind kind, Job *job)
 {
+    // Neither button may start work inside the other's: the package button
+    // comes back when the job ends, the upload button as the job decides.
+    ui->pb_package->setEnabled(false);
+    ui->pb_upload->setEnabled(false);
+    m_work.begin(kind, job);
+    LogConsole *const log = &console();
+    connect(job, &Job::line, log, [log](const QString &text) { log->appendLine(text); });
+}
+
+void MainWindow::endWork(Job *job)
+{
+    m_work.end();
+    ui->pb_package->setEnabled(true);
+    job->deleteLater();
     if (m_closeWhenIdle)
         close();
 }
 
 void MainWindow::on_pb_package_clicked()
 {
-    {
-        Cancellation cancellation;
-        const RunningWork::Scope busy(m_work, RunningWork::Kind::Packaging, cancellation);
-        runPackagingFromForm(cancellation);
-    }
-    closeIfAsked();
-}
-
-void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
-{
-    const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
+    if (m_work.busy())
+        return;
+    ui->pb_upload->setEnabled(false);
     if (!checkToolPaths())
         return;
     saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()});
 
-    const PackagingInputs inputs{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
-                                 ui->le3->text()};
-    ToolRunner tools(*process, console(), &cancellation);
-    const SiteSettings site = loadSiteSettings(settingsFilePath());
-    const PackagingWorld world{
-        console(),
-        tools,
-        [this] { return ui->checkBox_2->isChecked(); },
-        [this] { return ui->checkBox_1->isChecked(); },
-        processPendingEvents,
-        [this](const QString &folder) { return getGitVersion(folder); },
-        QDate::currentDate(),
-        pluginShareFolder(site.pluginServer),
-        ToolLimits(),
-        hostFoldersOfThisProcess(),
-        &cancellation,
-        InstallerCompression{installerCompressionKey(), site.installerCompression},
-    };
-    const PackagingResult result = runPackaging(inputs, world);
+    const PackagingRequest request{{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
+                                    ui->le3->text()},
+                                   ui->checkBox_2->isChecked(),
+                                   ui->checkBox_1->isChecked()};
+    PackagingJob *const job = makePackagingJob(request, this);
+    beginWork(RunningWork::Kind::Packaging, job);
+    connect(job, &PackagingJob::finished, this, [this, job](const PackagingResult &result) {
+        focusAfterRun(result.focus);
+        ui->pb_upload->setEnabled(result.uploadReady());
+        endWork(job);
+    });
+    job->start();
+}
 
-    switch (result.focus) {
+void MainWindow::focusAfterRun(FocusTarget focusTarget)
+{
+    switch (focusTarget) {
     case FocusTarget::ProductPicker:
         ui->pb2->setFocus();
         break;
@@ -216,26 +210,21 @@ void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
     case FocusTarget::None:
         break;
     }
-    ui->pb_upload->setEnabled(result.uploadReady());
 }
 
 void MainWindow::on_pb_upload_clicked()
 {
-    // An upload may be repeated, so the button comes back as it was; the lock
-    // restores only the package button.
+    if (m_work.busy())
+        return;
+    // An upload may be repeated, so the button comes back as it was.
     const bool uploadWasEnabled = ui->pb_upload->isEnabled();
-    {
-        Cancellation cancellation;
-        const RunningWork::Scope busy(m_work, RunningWork::Kind::Upload, cancellation);
-        const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
-        const SiteSettings site = loadSiteSettings(settingsFilePath());
-        const auto connection = makeShareConnection();
-        KeychainCredentialStore credentials;
-        uploadRelease(ui->le1->text(), {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
-                      credentials, console(), processPendingEvents, &cancellation);
-    }
-    ui->pb_upload->setEnabled(uploadWasEnabled);
-    closeIfAsked();
+    UploadJob *const job = makeUploadJob(ui->le1->text(), this);
+    beginWork(RunningWork::Kind::Upload, job);
+    connect(job, &UploadJob::finished, this, [this, job, uploadWasEnabled](UploadOutcome) {
+        ui->pb_upload->setEnabled(uploadWasEnabled);
+        endWork(job);
+    });
+    job->start();
 }
 
 void MainWindow::on_pb2_clicked()
@@ -254,10 +243,23 @@ void MainWindow::on_pb3_clicked()
 
 void MainWindow::deleteDebugFiles(QString folderPath)
 {
-    pruneDebugLibraries(folderPath, console());
+    startFileWork(new FileJob(
+        [folderPath](LogSink &log, const std::function<bool()> &) { pruneDebugLibraries(folderPath, log); }, this));
 }
 
 void MainWindow::copyDir(QString sourceDir, QString targetDir, QStringList filter, bool overwrite)
 {
-    copyDirectoryTree(sourceDir, targetDir, filter, overwrite, console(), processPendingEvents);
+    startFileWork(new FileJob(
+        [=](LogSink &log, const std::function<bool()> &stopRequested) {
+            copyDirectoryTree(sourceDir, targetDir, filter, overwrite, log, {}, stopRequested);
+        },
+        this));
+}
+
+void MainWindow::startFileWork(FileJob *job)
+{
+    LogConsole *const log = &console();
+    connect(job, &Job::line, log, [log](const QString &text) { log->appendLine(text); });
+    connect(job, &FileJob::finished, job, &QObject::deleteLater);
+    job->start();
 }

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "app/RunningWork.h"
+#include "packaging/PackagingWorld.h"
 
 #include <QMainWindow>
 #include <QProcess>
 #include <QStringList>
 
-class Cancellation;
+class FileJob;
+class Job;
 class LogConsole;
 class MainWindowForm;
-class ToolProcess;
 
-// The tool's one window. Each slot reads the form and hands the work to the
-// unit of its subsystem.
+// The tool's one window, a face on the jobs of the core: each slot reads the
+// form, starts a job and returns at once; the job's lines go to the console
+// and its end gives the buttons back. The window's thread only reacts.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -22,15 +24,15 @@ public:
     ~MainWindow() override;
 
     bool checkToolPaths();
-    QString getGitVersion(const QString &folderPath);
 
 protected:
     // While a run or an upload is under way, asks before closing, and then
-    // stops the work and closes once it has unwound.
+    // stops the work and closes once it has finished.
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    // These three only keep the slot table: the tool process is wired to the console by itself.
+    // These three only keep the slot table: each job's tool process is wired
+    // to the job's lines by itself.
     void readOutput();
     void readErrOutput();
     void finishProcess(int exitCode, QProcess::ExitStatus exitStatus);
@@ -46,11 +48,12 @@ private slots:
 
 private:
     LogConsole &console() const;
-    void runPackagingFromForm(const Cancellation &cancellation);
-    void closeIfAsked();
+    void beginWork(RunningWork::Kind kind, Job *job);
+    void endWork(Job *job);
+    void focusAfterRun(FocusTarget focusTarget);
+    void startFileWork(FileJob *job);
 
     MainWindowForm *ui;
-    ToolProcess *process;
     RunningWork m_work;
     bool m_closeWhenIdle = false;
 };

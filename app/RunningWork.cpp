@@ -1,17 +1,16 @@
 #include "app/RunningWork.h"
 
-#include "tools/Cancellation.h"
+#include "jobs/Job.h"
 
-RunningWork::Scope::Scope(RunningWork &work, Kind kind, Cancellation &cancellation)
-    : m_work(work)
+void RunningWork::begin(Kind kind, Job *job)
 {
-    m_work.m_kind = kind;
-    m_work.m_cancellation = &cancellation;
+    m_kind = kind;
+    m_job = job;
 }
 
-RunningWork::Scope::~Scope()
+void RunningWork::end()
 {
-    m_work.m_cancellation = nullptr;
+    m_job = nullptr;
 }
 
 QString RunningWork::exitQuestion() const
@@ -22,11 +21,11 @@ QString RunningWork::exitQuestion() const
 
 void RunningWork::cancel()
 {
-    if (m_cancellation)
-        m_cancellation->request();
+    if (m_job)
+        m_job->cancel();
 }
 
 bool RunningWork::cancelRequested() const
 {
-    return m_cancellation && m_cancellation->isRequested();
+    return m_job && m_job->cancelRequested();
 }

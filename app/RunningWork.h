@@ -1,39 +1,30 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
-class Cancellation;
+#include "jobs/Job.h"
 
-// What the window is busy with, so that closing it can ask first and then
-// stop the work cleanly instead of cutting every later wait short.
+// The job the window is busy with, so that closing it can ask first and then
+// stop the work cleanly instead of cutting it off.
 class RunningWork
 {
 public:
     enum class Kind { Packaging, Upload };
 
-    // Marks the window busy with one piece of work for its own lifetime.
-    class Scope
-    {
-    public:
-        Scope(RunningWork &work, Kind kind, Cancellation &cancellation);
-        ~Scope();
-        Scope(const Scope &) = delete;
-        Scope &operator=(const Scope &) = delete;
+    void begin(Kind kind, Job *job);
+    void end();
 
-    private:
-        RunningWork &m_work;
-    };
-
-    bool busy() const { return m_cancellation != nullptr; }
+    bool busy() const { return m_job != nullptr; }
 
     // The question put to an operator who closes the window meanwhile.
     QString exitQuestion() const;
 
-    // Stops the work; the window may close once it has unwound.
+    // Stops the work; the window may close once it has finished.
     void cancel();
     bool cancelRequested() const;
 
 private:
     Kind m_kind = Kind::Packaging;
-    Cancellation *m_cancellation = nullptr;
+    QPointer<Job> m_job;
 };

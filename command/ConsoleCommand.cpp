@@ -5,10 +5,8 @@
 #include "command/ConsoleText.h"
 #include "command/ReleaseCommand.h"
 #include "command/StandardOutputLog.h"
-#include "tools/Cancellation.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 namespace {
 
@@ -42,19 +40,19 @@ int runConsoleCommand(const QStringList &arguments)
         break;
     }
 
-    // The interrupt arrives on a thread of its own; the request is queued to
-    // the application, whose events only run inside the command, where the
-    // run's waits and copies see it.
-    Cancellation cancellation;
-    watchConsoleInterrupts([&cancellation] {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&cancellation] { cancellation.request(); }, Qt::QueuedConnection);
-    });
-
     StandardOutputLog log;
-    ReleaseCommand command(log, cancellation, hostFoldersOfThisProcess());
-    const ExitStatus status = command.run(parsed.request);
+    ReleaseCommand command(log);
+    // The interrupt arrives on a thread of its own and goes straight to the
+    // command, which stops its job from the event loop.
+    watchConsoleInterrupts([&command] { command.interrupt(); });
+    int code = exitCode(ExitStatus::Completed);
+    QObject::connect(&command, &ReleaseCommand::finished, [&code](ExitStatus status) {
+        code = exitCode(status);
+        QCoreApplication::quit();
+    });
+    command.start(parsed.request);
+    QCoreApplication::exec();
     // Past this point an interrupt has nothing left to stop.
     watchConsoleInterrupts({});
-    return exitCode(status);
+    return code;
 }

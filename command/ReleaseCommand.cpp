@@ -1,27 +1,16 @@
 #include "command/ReleaseCommand.h"
 
-#include "packaging/PackagingRun.h"
-#include "packaging/PluginRefresh.h"
-#include "publish/KeychainCredentialStore.h"
+#include "jobs/Job.h"
+#include "packaging/PackagingJob.h"
 #include "publish/ReleaseUpload.h"
-#include "publish/ShareConnection.h"
+#include "release/ReleaseJobs.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCheck.h"
-#include "tools/Cancellation.h"
-#include "tools/GitVersion.h"
 #include "tools/LogSink.h"
-#include "tools/ToolProcess.h"
-#include "tools/ToolRunner.h"
 
-#include <QCoreApplication>
-#include <QDate>
+#include <QMetaObject>
 
 namespace {
-
-void processPendingEvents()
-{
-    QCoreApplication::processEvents();
-}
 
 ExitStatus exitStatusOf(RunEnding ending)
 {
@@ -57,62 +46,85 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
 
 } // namespace
 
-ReleaseCommand::ReleaseCommand(LogSink &log, const Cancellation &cancellation, const HostFolders &host)
-    : m_log(log)
-    , m_cancellation(cancellation)
-    , m_host(host)
+ReleaseCommand::ReleaseCommand(LogSink &log, QObject *parent)
+    : QObject(parent)
+    , m_log(log)
 {
+    // The request comes from the interrupt's own thread; the job is stopped
+    // from the command's thread, which never blocks, so at once.
+    connect(&m_interrupt, &Cancellation::requested, this, [this] {
+        if (m_job)
+            m_job->cancel();
+    });
 }
 
-ExitStatus ReleaseCommand::run(const CommandRequest &request)
+void ReleaseCommand::interrupt()
+{
+    m_interrupt.request();
+}
+
+void ReleaseCommand::start(const CommandRequest &request)
 {
     if (request.action == CommandRequest::Action::Upload) {
         const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-        return upload(request.stagingFolder.value_or(stored.stagingFolder));
+        upload(request.stagingFolder.value_or(stored.stagingFolder));
+        return;
     }
-    return package(request);
+    package(request);
 }
 
-ExitStatus ReleaseCommand::package(const CommandRequest &request)
+void ReleaseCommand::package(const CommandRequest &request)
 {
     const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-    const PackagingInputs inputs{request.qtBinFolder.value_or(stored.qtBinFolder),
-                                 request.qtifwBinFolder.value_or(stored.qtifwBinFolder),
-                                 request.stagingFolder.value_or(stored.stagingFolder), request.productExecutable,
-                                 request.projectFile};
-    if (!checkToolLocations(inputs.qtBinFolder, inputs.qtifwBinFolder, m_log).bothFound())
-        return ExitStatus::StoppedEarly;
-
-    ToolProcess process(m_log);
-    ToolRunner tools(process, m_log, &m_cancellation);
-    const SiteSettings site = loadSiteSettings(settingsFilePath());
-    const PackagingWorld world{
-        m_log,
-        tools,
-        [&request] { return request.online; },
-        [&request] { return request.offline; },
-        processPendingEvents,
-        [this](const QString &folder) { return querySourceVersion(folder, m_log); },
-        QDate::currentDate(),
-        pluginShareFolder(site.pluginServer),
-        ToolLimits(),
-        m_host,
-        &m_cancellation,
-        InstallerCompression{installerCompressionKey(), site.installerCompression},
-    };
-    const PackagingResult result = runPackaging(inputs, world);
-    if (!result.uploadReady() || !request.uploadAfterPackaging)
-        return exitStatusOf(result.ending);
-    return upload(inputs.stagingFolder);
+    const PackagingRequest packaging{{request.qtBinFolder.value_or(stored.qtBinFolder),
+                                      request.qtifwBinFolder.value_or(stored.qtifwBinFolder),
+                                      request.stagingFolder.value_or(stored.stagingFolder),
+                                      request.productExecutable, request.projectFile},
+                                     request.online,
+                                     request.offline};
+    if (!checkToolLocations(packaging.inputs.qtBinFolder, packaging.inputs.qtifwBinFolder, m_log).bothFound()) {
+        conclude(ExitStatus::StoppedEarly);
+        return;
+    }
+    PackagingJob *const job = makePackagingJob(packaging, this);
+    follow(job);
+    const bool uploadAfter = request.uploadAfterPackaging;
+    const QString stagingFolder = packaging.inputs.stagingFolder;
+    connect(job, &PackagingJob::finished, this, [this, job, uploadAfter, stagingFolder](const PackagingResult &result) {
+        job->deleteLater();
+        if (!result.uploadReady() || !uploadAfter || m_interrupt.isRequested()) {
+            conclude(exitStatusOf(result.ending));
+            return;
+        }
+        upload(stagingFolder);
+    });
+    job->start();
 }
 
-ExitStatus ReleaseCommand::upload(const QString &stagingFolder)
+void ReleaseCommand::upload(const QString &stagingFolder)
 {
-    const SiteSettings site = loadSiteSettings(settingsFilePath());
-    const auto connection = makeShareConnection();
-    KeychainCredentialStore credentials;
-    const UploadOutcome outcome =
-        uploadRelease(stagingFolder, {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
-                      credentials, m_log, processPendingEvents, &m_cancellation);
-    return exitStatusOf(outcome);
+    UploadJob *const job = makeUploadJob(stagingFolder, this);
+    follow(job);
+    connect(job, &UploadJob::finished, this, [this, job](UploadOutcome outcome) {
+        job->deleteLater();
+        conclude(exitStatusOf(outcome));
+    });
+    job->start();
+}
+
+void ReleaseCommand::follow(Job *job)
+{
+    m_job = job;
+    connect(job, &Job::line, this, [this](const QString &text) { m_log.appendLine(text); });
+    // An interrupt that came before the job existed stops it too.
+    if (m_interrupt.isRequested())
+        job->cancel();
+}
+
+void ReleaseCommand::conclude(ExitStatus status)
+{
+    m_job = nullptr;
+    // Emitted from the event loop, so that a caller that has not yet entered
+    // it still hears the end.
+    QMetaObject::invokeMethod(this, [this, status] { emit finished(status); }, Qt::QueuedConnection);
 }

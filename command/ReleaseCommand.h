@@ -2,27 +2,43 @@
 
 #include "command/CommandLine.h"
 #include "command/ExitStatus.h"
-#include "packaging/PackagingWorld.h"
+#include "jobs/Job.h"
+#include "tools/Cancellation.h"
 
-class Cancellation;
+#include <QObject>
+#include <QPointer>
+
+
 class LogSink;
 
 // The console face of the tool: the same packaging run and upload as the
 // window, with the same lines, for a pipeline instead of an operator.
 // Values the command line leaves out come from settings.ini in the working
 // folder, which the command never writes.
-class ReleaseCommand
+class ReleaseCommand : public QObject
 {
-public:
-    ReleaseCommand(LogSink &log, const Cancellation &cancellation, const HostFolders &host);
+    Q_OBJECT
 
-    ExitStatus run(const CommandRequest &request);
+public:
+    explicit ReleaseCommand(LogSink &log, QObject *parent = nullptr);
+
+    // Returns at once; `finished` gives the exit status.
+    void start(const CommandRequest &request);
+
+    // The interrupt: from any thread, stops the job that is running and
+    // every later one.
+    void interrupt();
+
+signals:
+    void finished(ExitStatus status);
 
 private:
-    ExitStatus package(const CommandRequest &request);
-    ExitStatus upload(const QString &stagingFolder);
+    void package(const CommandRequest &request);
+    void upload(const QString &stagingFolder);
+    void follow(Job *job);
+    void conclude(ExitStatus status);
 
     LogSink &m_log;
-    const Cancellation &m_cancellation;
-    const HostFolders m_host;
+    Cancellation m_interrupt;
+    QPointer<Job> m_job;
 };

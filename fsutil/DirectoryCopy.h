@@ -29,8 +29,9 @@ struct CopyReport
 // Every visited folder is made in the target, also when it receives no file.
 // With overwrite an existing target file is removed first; without it the
 // copy of that file fails. atEachFolder runs first for every folder visited,
-// also for a missing source; when stopRequested then answers yes, the copy
-// ends there without another file.
+// also for a missing source. stopRequested is asked before every entry and
+// between the pieces of a large file: once it answers yes the copy ends
+// there, and a file cut short is removed.
 //
 // Links to folders are followed, except one that leads back to a folder being
 // copied, and a target lying inside the source is not copied into itself.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QString;
 
 // How one single-file copy ended.
@@ -7,12 +9,15 @@ enum class FileCopyResult {
     Copied,
     TargetExists,  // refused: something is already there, and it stays
     Failed,        // the source is missing or unreadable, or the write failed
+    Stopped,       // stopRequested answered yes; the partial target is gone
 };
 
 // Copies one file to a full target path, never replacing what is there.
 // Keeps the source's permissions. Unlike QFile::copy it does not force every file to
 // disk, which costs more than the copy itself on a tree of small files.
-// Nor does it write through a temporary file: a copy that fails halfway (a
-// full disk) reports false, and may leave a partial target behind where the
-// platform's copy call does (the POSIX implementation removes it).
-FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath);
+// A copy that fails halfway (a full disk) removes its partial target.
+// The file goes in pieces of a few MiB, and stopRequested is asked between
+// two of them, so that a stop during a file of gigabytes ends the copy at
+// once instead of after the file.
+FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
+                                 const std::function<bool()> &stopRequested = {});

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,24 +31,43 @@ private:
     int m_fd;
 };
 
-bool copyByReading(int source, int target)
+// A piece is large enough that asking between pieces costs nothing, small
+// enough that a stop is seen within a fraction of a second even on a slow
+// share.
+constexpr off_t pieceSize = 8 * 1024 * 1024;
+
+enum class ContentCopy { Done, Failed, Stopped };
+
+bool stopNow(const std::function<bool()> &stopRequested)
+{
+    return stopRequested && stopRequested();
+}
+
+ContentCopy copyByReading(int source, int target, const std::function<bool()> &stopRequested)
 {
     char buffer[64 * 1024];
+    off_t sinceAsked = 0;
     for (;;) {
+        if (sinceAsked >= pieceSize) {
+            if (stopNow(stopRequested))
+                return ContentCopy::Stopped;
+            sinceAsked = 0;
+        }
         const ssize_t got = ::read(source, buffer, sizeof buffer);
         if (got == 0)
-            return true;
+            return ContentCopy::Done;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return ContentCopy::Failed;
         }
+        sinceAsked += got;
         for (ssize_t written = 0; written < got;) {
             const ssize_t put = ::write(target, buffer + written, static_cast<size_t>(got - written));
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
-                return false;
+                return ContentCopy::Failed;
             }
             written += put;
         }
@@ -56,25 +76,27 @@ bool copyByReading(int source, int target)
 
 // Lets the kernel copy (and share extents where the file system can); falls
 // back to reading and writing where it cannot, e.g. across file systems.
-bool copyContent(int source, int target, off_t size)
+ContentCopy copyContent(int source, int target, off_t size, const std::function<bool()> &stopRequested)
 {
     off_t copied = 0;
     while (copied < size) {
-        const ssize_t step = ::copy_file_range(source, nullptr, target, nullptr,
-                                               static_cast<size_t>(size - copied), 0);
+        if (copied > 0 && stopNow(stopRequested))
+            return ContentCopy::Stopped;
+        const off_t piece = std::min(pieceSize, size - copied);
+        const ssize_t step = ::copy_file_range(source, nullptr, target, nullptr, static_cast<size_t>(piece), 0);
         if (step > 0) {
             copied += step;
             continue;
         }
         if (step == 0)
-            return true;  // the source shrank while being copied
+            return ContentCopy::Done;  // the source shrank while being copied
         if (errno == EINTR)
             continue;
         if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            return copyByReading(source, target);
-        return false;
+            return copyByReading(source, target, stopRequested);
+        return ContentCopy::Failed;
     }
-    return true;
+    return ContentCopy::Done;
 }
 
 } // namespace
@@ -82,7 +104,8 @@ bool copyContent(int source, int target, off_t size)
 // The same outcome as QFile::copy (never replaces, keeps the permissions) in
 // the few calls cp makes: one open and stat of the source, an exclusive
 // create of the target, the copy, the permissions.
-FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath)
+FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
+                                 const std::function<bool()> &stopRequested)
 {
     const QByteArray sourceName = QFile::encodeName(sourcePath);
     const QByteArray targetName = QFile::encodeName(targetPath);
@@ -100,11 +123,9 @@ FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targe
         return errno == EEXIST ? FileCopyResult::TargetExists : FileCopyResult::Failed;
 
     // The mask of the process may have narrowed the permissions at creation.
-    const bool copied = copyContent(source.get(), target.get(), status.st_size)
-        && ::fchmod(target.get(), permissions) == 0;
-    if (!copied) {
-        ::unlink(targetName.constData());
-        return FileCopyResult::Failed;
-    }
-    return FileCopyResult::Copied;
+    const ContentCopy content = copyContent(source.get(), target.get(), status.st_size, stopRequested);
+    if (content == ContentCopy::Done && ::fchmod(target.get(), permissions) == 0)
+        return FileCopyResult::Copied;
+    ::unlink(targetName.constData());
+    return content == ContentCopy::Stopped ? FileCopyResult::Stopped : FileCopyResult::Failed;
 }

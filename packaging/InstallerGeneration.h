@@ -2,10 +2,13 @@
 
 #include "packaging/PackagingContext.h"
 
-// Copies and prunes the runtime environment, then runs the installer tools.
-// Never ends the run; failed tools are remembered in the context.
-StageEnd generateInstallers(PackagingContext &context);
+#include <QVector>
 
-// Builds, as the operator chose, the online repository and installer and the
-// offline installer in the staging folder's output, which must exist.
-void runInstallerTools(PackagingContext &context);
+// The steps that copy and prune the runtime environment and then build, as
+// the operator chose, the online repository and installer and the offline
+// installer in the staging folder's output. None of them ends the run;
+// failed tools are remembered in the context.
+QVector<JobStep> installerSteps(PackagingContext &context);
+
+// Only the installer tools, for an output folder that exists already.
+QVector<JobStep> installerToolSteps(PackagingContext &context);

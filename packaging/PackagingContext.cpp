@@ -16,32 +16,31 @@ QString absoluteFolderOf(const QString &filePath)
     return QFileInfo(filePath).absolutePath();
 }
 
-QString payloadFolderOf(const QString &stagingFolder)
-{
-    return absoluteCleanPath(joinPath(stagingFolder, QStringLiteral("packages/Starlingcraft/data")));
-}
-
 } // namespace
 
-PackagingContext::PackagingContext(const PackagingInputs &runInputs, const PackagingWorld &runWorld)
+PackagingContext::PackagingContext(const PackagingInputs &runInputs, const PackagingWorld &runWorld, LogSink &log,
+                                   const Cancellation *cancellation)
     : inputs(runInputs)
     , world(runWorld)
+    , layout(runInputs.stagingFolder)
     , productFolder(absoluteFolderOf(runInputs.productExecutable))
     , sourceTree(absoluteFolderOf(runInputs.projectFile))
-    , payloadFolder(payloadFolderOf(runInputs.stagingFolder))
-    , metaFolder(joinPath(runInputs.stagingFolder, QStringLiteral("packages/Starlingcraft/meta")))
+    , payloadFolder(layout.payload)
+    , metaFolder(layout.meta)
+    , m_log(log)
+    , m_cancellation(cancellation)
 {
-}
-
-void PackagingContext::processEvents() const
-{
-    if (world.processEvents)
-        world.processEvents();
 }
 
 bool PackagingContext::cancelled() const
 {
-    return world.cancellation && world.cancellation->isRequested();
+    return m_cancellation && m_cancellation->isRequested();
+}
+
+std::function<bool()> PackagingContext::stopCheck() const
+{
+    const Cancellation *const cancellation = m_cancellation;
+    return [cancellation] { return cancellation && cancellation->isRequested(); };
 }
 
 void PackagingContext::copyTree(const QString &source, const QString &target, const QStringList &patterns,
@@ -49,8 +48,7 @@ void PackagingContext::copyTree(const QString &source, const QString &target, co
 {
     if (cancelled())
         return;
-    const CopyReport report = copyDirectoryTree(source, target, patterns, overwrite, log(), world.processEvents,
-                                                [this] { return cancelled(); });
+    const CopyReport report = copyDirectoryTree(source, target, patterns, overwrite, log(), {}, stopCheck());
     if (report.sourceFound && !report.targetReady)
         failedSteps.append(QStringLiteral("copy ") + QFileInfo(source).fileName());
     recordCopyFailures(report);

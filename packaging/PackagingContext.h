@@ -3,44 +3,57 @@
 #include "fsutil/FilePaths.h"
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
+#include "packaging/StagingLayout.h"
+#include "jobs/StepChain.h"
 
 #include <QStringList>
 
+class Cancellation;
+class LogSink;
 struct CopyReport;
 
-// What the stages of one run share. Paths are derived once, at the start,
-// so that fields changed during the run affect only the next one.
+// What the steps of one run share. Paths are derived once, at the start.
+// File work reads and writes it on the worker thread and tool steps on the
+// job's thread, one step at a time, never both at once.
 struct PackagingContext
 {
-    PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world);
+    PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world, LogSink &log,
+                     const Cancellation *cancellation = nullptr);
 
     const PackagingInputs inputs;
-    const PackagingWorld &world;
+    const PackagingWorld world;
+    const StagingLayout layout;
 
     const QString productFolder;  // absolute folder of the product executable
     const QString sourceTree;     // absolute folder of the project file
-    const QString payloadFolder;  // packages/Starlingcraft/data, absolute
-    const QString metaFolder;     // packages/Starlingcraft/meta
+    const QString payloadFolder;  // layout.payload
+    const QString metaFolder;     // layout.meta
 
+    QString sourceVersion;        // what git said, once asked
     QString versionString;
+    QStringList compressionArguments;  // "--ac <level>" or nothing, once judged
+    bool repositoryBuilt = false;
+    bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
 
-    LogSink &log() const { return world.log; }
-    void processEvents() const;
+    // Thread-safe: the worker and the job's thread both report here.
+    LogSink &log() const { return m_log; }
 
     // The operator has stopped the run: no further step may start.
     bool cancelled() const;
+    // The same question for the file work, asked between pieces.
+    std::function<bool()> stopCheck() const;
 
-    // A tree copy of the run, with the events of each folder processed and a
-    // stop at the next folder once the run is cancelled; every file or
+    // A tree copy of the run that ends at the operator's stop; every file or
     // folder that did not arrive becomes a failed step.
     void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite);
 
     // Names the failures of one tree copy as failed steps, "copy <path below
     // the source>", the first ten of them and then how many there were.
     void recordCopyFailures(const CopyReport &report);
-};
 
-// How a stage hands over: the run goes on, or it ends here.
-enum class StageEnd { GoOn, EndRun };
+private:
+    LogSink &m_log;
+    const Cancellation *const m_cancellation;
+};

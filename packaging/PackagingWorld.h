@@ -6,12 +6,6 @@
 #include <QDate>
 #include <QString>
 
-#include <functional>
-
-class Cancellation;
-class LogSink;
-class ToolRunner;
-
 // Which control the operator should look at after a run that stopped early.
 enum class FocusTarget { None, ProductPicker, ProjectPicker, StagingPicker };
 
@@ -28,24 +22,16 @@ struct HostFolders
 // process this runs in.
 HostFolders hostFoldersOfThisProcess();
 
-// What a run needs from the world around it besides the form's values.
+// What a run takes from the world around it besides the form's paths, as it
+// stood when the run started: a run never reads the window again.
 struct PackagingWorld
 {
-    LogSink &log;
-    ToolRunner &tools;
-    // The installer choices are read when the run reaches them.
-    std::function<bool()> onlineWanted;
-    std::function<bool()> offlineWanted;
-    // Lets the window repaint and handle input at the run's fixed points.
-    std::function<void()> processEvents;
-    // The source version of a source tree; empty when it cannot be told.
-    std::function<QString(const QString &)> sourceVersion;
+    bool online = true;   // the repository and the online installer
+    bool offline = true;  // the offline installer
     QDate today;
     QString pluginShareFolder;  // empty when no plug-in server is configured
     ToolLimits limits;
     HostFolders host;
-    // The operator's stop; none when the run cannot be cancelled.
-    const Cancellation *cancellation = nullptr;
     // The level the site asks of the installer tools; none: their default.
     InstallerCompression compression = {};
 };

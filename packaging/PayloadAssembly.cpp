@@ -10,7 +10,10 @@ namespace {
 
 void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
 {
-    const FileCopyResult result = copyFileNoReplace(sourcePath, joinPath(context.payloadFolder, fileName));
+    const FileCopyResult result =
+        copyFileNoReplace(sourcePath, joinPath(context.payloadFolder, fileName), context.stopCheck());
+    if (result == FileCopyResult::Stopped)
+        return;
     const bool copied = result == FileCopyResult::Copied;
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
     // A file the package template already placed there stays on purpose; a
@@ -43,30 +46,33 @@ QString pluginBuildFolder(const QString &productFolder)
     return joinPath(absoluteCleanPath(QStringLiteral(".."), productFolder), QStringLiteral("Plugins"));
 }
 
-StageEnd assemblePayload(PackagingContext &context)
+namespace {
+
+StageEnd copyPayloadFiles(PackagingContext &context)
 {
-    const PackagingInputs &inputs = context.inputs;
-    for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, inputs.qtBinFolder))
+    for (const PayloadFile &file :
+         payloadFileList(context.productFolder, context.sourceTree, context.inputs.qtBinFolder)) {
+        if (context.cancelled())
+            return StageEnd::EndRun;
         copySingleFile(context, joinPath(file.sourceFolder, file.fileName), file.fileName);
+    }
 
     // Only the files at the top: RuntimeEnv below it is the runtime package's
     // own payload and goes there whole, later in the run.
     const QDir runtimeBinaries(joinPath(context.sourceTree, QStringLiteral("3rdparty/win/bin")));
     if (runtimeBinaries.exists()) {
         const QStringList names = runtimeBinaries.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QString &name : names)
+        for (const QString &name : names) {
+            if (context.cancelled())
+                return StageEnd::EndRun;
             copySingleFile(context, runtimeBinaries.absoluteFilePath(name), name);
+        }
     }
+    return StageEnd::GoOn;
+}
 
-    context.processEvents();
-    if (context.cancelled())
-        return StageEnd::EndRun;
-
-    runToolStep(context, QStringLiteral("windeployqt"),
-                {joinPath(inputs.qtBinFolder, QStringLiteral("windeployqt.exe")),
-                 {QStringLiteral("Starlingcraft.exe")}, context.payloadFolder,
-                 context.world.limits.deploymentMs});
-
+StageEnd copyPayloadTrees(PackagingContext &context)
+{
     const auto copyTree = [&](const QString &source, const QString &target, const QString &pattern) {
         context.copyTree(source, target, {pattern}, false);
     };
@@ -77,4 +83,22 @@ StageEnd assemblePayload(PackagingContext &context)
     copyTree(pluginBuildFolder(context.productFolder),
              joinPath(context.payloadFolder, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
     return StageEnd::GoOn;
+}
+
+} // namespace
+
+QVector<JobStep> payloadSteps(PackagingContext &context)
+{
+    return {
+        JobStep::files([&context] { return copyPayloadFiles(context); }),
+        namedToolStep(context, QStringLiteral("windeployqt"),
+                      [&context] {
+                          return std::optional<ToolInvocation>(
+                              {joinPath(context.inputs.qtBinFolder, QStringLiteral("windeployqt.exe")),
+                               {QStringLiteral("Starlingcraft.exe")},
+                               context.payloadFolder,
+                               context.world.limits.deploymentMs});
+                      }),
+        JobStep::files([&context] { return copyPayloadTrees(context); }),
+    };
 }

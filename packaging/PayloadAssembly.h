@@ -18,7 +18,8 @@ QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString
 // The product build's plug-in folder, beside the product's own folder.
 QString pluginBuildFolder(const QString &productFolder);
 
-// Fills the payload folder: the product's single files, the runtime binaries
-// of the source tree, the Qt runtime deployed by windeployqt, translations,
-// simulator camera data and the build's plug-ins. Never ends the run.
-StageEnd assemblePayload(PackagingContext &context);
+// The steps that fill the payload folder: the product's single files and the
+// runtime binaries of the source tree, the Qt runtime deployed by
+// windeployqt, then translations, simulator camera data and the build's
+// plug-ins. None of them ends the run.
+QVector<JobStep> payloadSteps(PackagingContext &context);

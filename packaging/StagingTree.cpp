@@ -30,7 +30,8 @@ void makeFilesWritable(const QString &folder)
 StageEnd prepareStagingTree(PackagingContext &context)
 {
     const QString &staging = context.inputs.stagingFolder;
-    const ClearingReport emptied = emptyDirectory(staging);
+    const StagingLayout &layout = context.layout;
+    const ClearingReport emptied = emptyDirectory(layout.root);
     if (!emptied.complete()) {
         // What is left could be an earlier build that the copies below would
         // not replace, and it would then be published as this one.
@@ -39,23 +40,20 @@ StageEnd prepareStagingTree(PackagingContext &context)
         return StageEnd::EndRun;
     }
     context.log().appendLine(QStringLiteral("清空%1完成").arg(staging));
-    context.processEvents();
 
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
-    const QString stagedConfig = joinPath(staging, QStringLiteral("config"));
-    const QString stagedPackages = joinPath(staging, QStringLiteral("packages"));
-    context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/config")), stagedConfig,
+    context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/config")), layout.config,
                      everyFileWithADot, false);
     context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/packages")),
-                     stagedPackages, everyFileWithADot, false);
+                     layout.packages, everyFileWithADot, false);
     if (context.cancelled())
         return StageEnd::EndRun;
-    makeFilesWritable(stagedConfig);
-    makeFilesWritable(stagedPackages);
+    makeFilesWritable(layout.config);
+    makeFilesWritable(layout.packages);
 
     // One level only: without the template's packages/Starlingcraft there is
     // no product package to fill.
-    if (!QFileInfo(context.payloadFolder).isDir() && !QDir().mkdir(context.payloadFolder)) {
+    if (!QFileInfo(layout.payload).isDir() && !QDir().mkdir(layout.payload)) {
         context.log().appendLine(QStringLiteral("打包文件夹创建失败"));
         return StageEnd::EndRun;
     }

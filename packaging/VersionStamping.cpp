@@ -1,6 +1,7 @@
 #include "packaging/VersionStamping.h"
 
 #include "packaging/PackageXmlStamping.h"
+#include "tools/GitVersion.h"
 #include "tools/LogSink.h"
 
 bool isUsableInFileName(const QString &text)
@@ -15,9 +16,19 @@ bool isUsableInFileName(const QString &text)
     return true;
 }
 
+JobStep sourceVersionStep(PackagingContext &context)
+{
+    return JobStep::toolStep(
+        [&context] { return std::optional<ToolCall>(ToolCall{sourceVersionQuery(context.sourceTree), {}}); },
+        [&context](const ToolOutcome &outcome) {
+            context.sourceVersion = sourceVersionFrom(outcome, context.log());
+            return StageEnd::GoOn;
+        });
+}
+
 StageEnd stampVersion(PackagingContext &context)
 {
-    const QString sourceVersion = context.world.sourceVersion(context.sourceTree);
+    const QString &sourceVersion = context.sourceVersion;
     if (sourceVersion.isEmpty()) {
         context.log().appendLine(QStringLiteral("获取源代码版本失败"));
         return StageEnd::EndRun;
@@ -29,7 +40,7 @@ StageEnd stampVersion(PackagingContext &context)
         return StageEnd::EndRun;
     }
     context.versionString = QStringLiteral("V1.5.") + sourceVersion;
-    const bool stamped = stampPackageXml(joinPath(context.metaFolder, QStringLiteral("package.xml")),
-                                         context.versionString, context.world.today, context.log());
+    const bool stamped =
+        stampPackageXml(context.layout.packageXml, context.versionString, context.world.today, context.log());
     return stamped ? StageEnd::GoOn : StageEnd::EndRun;
 }

@@ -2,8 +2,12 @@
 
 #include "packaging/PackagingContext.h"
 
-// Asks the source tree for its version, forms the version string and stamps
-// it with today's date into the product package's package.xml.
+// Asks git for the source version of the source tree; the answer is kept in
+// the context for the stamp.
+JobStep sourceVersionStep(PackagingContext &context);
+
+// Forms the version string from the source version and stamps it with
+// today's date into the product package's package.xml.
 StageEnd stampVersion(PackagingContext &context);
 
 // Whether a Windows file name can hold the text: no \ / : * ? " < > |, no

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Where the release share's password is kept: the operating system's
@@ -9,8 +10,12 @@
 class CredentialStore
 {
 public:
+    // The stored password of an account, or nothing when none is stored.
+    using Answer = std::function<void(std::optional<QString> password)>;
+
     virtual ~CredentialStore() = default;
 
-    // The stored password of an account, or nothing when none is stored.
-    virtual std::optional<QString> readPassword(const QString &service, const QString &account) = 0;
+    // Looks the password up without waiting for the store: answer is called
+    // on the caller's thread once it is known, possibly before this returns.
+    virtual void readPassword(const QString &service, const QString &account, Answer answer) = 0;
 };

@@ -40,14 +40,22 @@ QString temporaryUploadPath(const QString &targetPath)
     return targetPath + QStringLiteral(".uploading");
 }
 
-PublishResult publishFile(const QString &sourcePath, const QString &targetPath, const FileWriter &write)
+PublishResult publishFile(const QString &sourcePath, const QString &targetPath, const FileWriter &write,
+                          const std::function<bool()> &stopRequested)
 {
     const QString temporaryPath = temporaryUploadPath(targetPath);
     // Left behind by an upload that was cut off; the copy would refuse it.
     QFile::remove(temporaryPath);
 
-    const bool written = write ? write(sourcePath, temporaryPath)
-                               : copyFileNoReplace(sourcePath, temporaryPath) == FileCopyResult::Copied;
+    bool written = false;
+    if (write) {
+        written = write(sourcePath, temporaryPath);
+    } else {
+        const FileCopyResult copy = copyFileNoReplace(sourcePath, temporaryPath, stopRequested);
+        if (copy == FileCopyResult::Stopped)
+            return discard(temporaryPath, PublishResult::Stopped);
+        written = copy == FileCopyResult::Copied;
+    }
     if (!written)
         return discard(temporaryPath, PublishResult::NotWritten);
     // A share can accept a write and still end up short (a full disk on the

@@ -12,6 +12,7 @@ enum class PublishResult {
     NotWritten,         // the copy to the temporary name failed
     SizeDiffers,        // the copy arrived, but not with the source's size
     NotMovedIntoPlace,  // the rename over the target failed (locked, a folder in the way)
+    Stopped,            // the operator stopped it while the copy was under way
 };
 
 // The name a file is written under before it is complete.
@@ -22,5 +23,7 @@ QString temporaryUploadPath(const QString &targetPath);
 // name, its size checked, and then renamed over whatever is there, in one
 // step. Until then a reader finds the previous file, or none. On any failure
 // the temporary copy is removed and targetPath is left as it was.
+// Without a writer of its own the copy goes in pieces and stops between
+// two of them once stopRequested answers yes.
 PublishResult publishFile(const QString &sourcePath, const QString &targetPath,
-                          const FileWriter &write = {});
+                          const FileWriter &write = {}, const std::function<bool()> &stopRequested = {});

@@ -2,7 +2,6 @@
 
 #include <qt5keychain/keychain.h>
 
-#include <QEventLoop>
 
 namespace {
 
@@ -40,25 +39,21 @@ QString passwordFromStoredBytes(const QByteArray &bytes, KeychainKind kind)
     return QString::fromUtf8(bytes);
 }
 
-std::optional<QString> KeychainCredentialStore::readPassword(const QString &service, const QString &account)
+void KeychainCredentialStore::readPassword(const QString &service, const QString &account, Answer answer)
 {
     const KeychainEntry entry = keychainEntryFor(service, account, platformKeychain);
-    QKeychain::ReadPasswordJob job(entry.service);
-    job.setAutoDelete(false);
-    job.setKey(entry.key);
-    QEventLoop wait;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &wait, [&] {
-        finished = true;
-        wait.quit();
+    // Deletes itself once it has answered.
+    auto *job = new QKeychain::ReadPasswordJob(entry.service);
+    job->setKey(entry.key);
+    QObject::connect(job, &QKeychain::Job::finished, [answer](QKeychain::Job *finished) {
+        const auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
+        // A missing entry, a locked keyring or no keyring at all: each
+        // leaves the connection to the system's own credentials.
+        if (read->error() != QKeychain::NoError) {
+            answer(std::nullopt);
+            return;
+        }
+        answer(passwordFromStoredBytes(read->binaryData(), platformKeychain));
     });
-    job.start();
-    // Never wait for an answer that has already come.
-    if (!finished)
-        wait.exec();
-    // A missing entry, a locked keyring or no keyring at all: each leaves the
-    // connection to the system's own credentials.
-    if (job.error() != QKeychain::NoError)
-        return std::nullopt;
-    return passwordFromStoredBytes(job.binaryData(), platformKeychain);
+    job->start();
 }

@@ -11,7 +11,7 @@
 class KeychainCredentialStore final : public CredentialStore
 {
 public:
-    std::optional<QString> readPassword(const QString &service, const QString &account) override;
+    void readPassword(const QString &service, const QString &account, Answer answer) override;
 };
 
 // The two ways a keychain files an entry. The macOS keychain files them like

@@ -1,6 +1,8 @@
 #include "publish/ReleaseUpload.h"
 
 #include "fsutil/FilePaths.h"
+#include "packaging/StagingLayout.h"
+#include "publish/CredentialStore.h"
 #include "publish/CredentialStore.h"
 #include "publish/ShareConnection.h"
 #include "publish/TreePublication.h"
@@ -40,20 +42,6 @@ private:
     bool m_present;
     std::wstring m_text;
 };
-
-bool openConnection(ShareConnection &connection, const QString &remoteName, const ReleaseShare &share,
-                    CredentialStore &credentials)
-{
-    // Without an account the operator's own logon is used, and a password
-    // looked up for nobody would only be a wrong one.
-    std::optional<QString> password;
-    if (!share.userName.isEmpty())
-        password = credentials.readPassword(releaseCredentialService(), share.userName);
-    const TransientSecret secret(password);
-    if (password)
-        password->fill(QChar(0));
-    return connection.connect(remoteName.toStdWString(), share.userName.toStdWString(), secret.get()) == 0;
-}
 
 UploadOutcome reportNothingToUpload(const QString &source, LogSink &log)
 {
@@ -110,37 +98,115 @@ QString releaseCredentialService()
     return QStringLiteral("Starlingcraft release share");
 }
 
-UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
-                            ShareConnection &connection, CredentialStore &credentials, LogSink &log,
-                            const std::function<void()> &beforeEachFile, const Cancellation *cancellation)
+UploadJob::UploadJob(const QString &stagingFolder, const ReleaseShare &share, ShareConnection &connection,
+                     CredentialStore &credentials, QObject *parent)
+    : Job(parent)
+    , m_stagingFolder(stagingFolder)
+    , m_share(share)
+    , m_connection(connection)
+    , m_credentials(credentials)
+    , m_source(StagingLayout(stagingFolder).output)
+    , m_repositoryPath(releaseRepositoryPath(share.server))
 {
-    const auto stopRequested = [cancellation] { return cancellation && cancellation->isRequested(); };
-    if (share.server.isEmpty()) {
-        log.appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(share.serverSettingKey));
-        return UploadOutcome::NotConfigured;
+}
+
+UploadJob::~UploadJob()
+{
+    tearDown();
+    if (m_password)
+        m_password->fill(QChar(0));
+}
+
+void UploadJob::adopt(std::unique_ptr<ShareConnection> connection, std::unique_ptr<CredentialStore> credentials)
+{
+    m_ownConnection = std::move(connection);
+    m_ownCredentials = std::move(credentials);
+}
+
+void UploadJob::start()
+{
+    runSteps({JobStep::files([this] { return checkAndProbe(); }),
+              JobStep::answeredLater([this](const std::function<void(StageEnd)> &done) { lookUpPassword(done); }),
+              JobStep::files([this] { return publish(); })},
+             [this](bool) { conclude(); });
+}
+
+StageEnd UploadJob::checkAndProbe()
+{
+    if (m_share.server.isEmpty()) {
+        log().appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(m_share.serverSettingKey));
+        m_outcome = UploadOutcome::NotConfigured;
+        return StageEnd::EndRun;
     }
     // Checked before the share is touched: with no output there is nothing
     // worth a connection.
-    const QString source = absoluteCleanPath(joinPath(stagingFolder, QStringLiteral("output")));
-    if (!QFileInfo(source).isDir())
-        return reportNothingToUpload(source, log);
-
-    const QString repositoryPath = releaseRepositoryPath(share.server);
-    const QStringList everyFileWithADot{QStringLiteral("*.*")};
-    if (QFileInfo(releaseShareRoot(share.server)).isDir()) {
-        const PublicationReport report =
-            publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile, stopRequested);
-        return reportPublication(report, source, repositoryPath, log);
+    // An empty text would otherwise name the working folder's output.
+    if (m_stagingFolder.isEmpty()) {
+        log().appendLine(QStringLiteral("请先设置打包文件夹"));
+        m_outcome = UploadOutcome::NothingToUpload;
+        return StageEnd::EndRun;
     }
-
-    if (!openConnection(connection, repositoryPath, share, credentials)) {
-        log.appendLine(QStringLiteral("连接服务器失败"));
-        return UploadOutcome::ConnectionRefused;
+    if (!QFileInfo(m_source).isDir()) {
+        m_outcome = reportNothingToUpload(m_source, log());
+        return StageEnd::EndRun;
     }
-    const PublicationReport report =
-        publishTree(source, repositoryPath, everyFileWithADot, log, beforeEachFile, stopRequested);
+    // Asking a share that is out of reach can take the network's time-out,
+    // which is why this is file work and not the window's.
+    m_needsConnection = !QFileInfo(releaseShareRoot(m_share.server)).isDir();
+    return StageEnd::GoOn;
+}
+
+void UploadJob::lookUpPassword(const std::function<void(StageEnd)> &done)
+{
+    // Without an account the operator's own logon is used, and a password
+    // looked up for nobody would only be a wrong one.
+    if (!m_needsConnection || m_share.userName.isEmpty()) {
+        done(StageEnd::GoOn);
+        return;
+    }
+    m_credentials.readPassword(releaseCredentialService(), m_share.userName,
+                               [this, done](std::optional<QString> password) {
+                                   m_password = std::move(password);
+                                   done(StageEnd::GoOn);
+                               });
+}
+
+bool UploadJob::openConnection()
+{
+    const TransientSecret secret(m_password);
+    if (m_password) {
+        m_password->fill(QChar(0));
+        m_password.reset();
+    }
+    return m_connection.connect(m_repositoryPath.toStdWString(), m_share.userName.toStdWString(), secret.get()) == 0;
+}
+
+StageEnd UploadJob::publish()
+{
+    if (m_needsConnection && !openConnection()) {
+        log().appendLine(QStringLiteral("连接服务器失败"));
+        m_outcome = UploadOutcome::ConnectionRefused;
+        return StageEnd::EndRun;
+    }
+    const Cancellation &stop = cancellation();
+    const PublicationReport report = publishTree(m_source, m_repositoryPath, {QStringLiteral("*.*")}, log(), {},
+                                                 [&stop] { return stop.isRequested(); });
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
-    connection.disconnect(repositoryPath.toStdWString());
-    return reportPublication(report, source, repositoryPath, log);
+    if (m_needsConnection)
+        m_connection.disconnect(m_repositoryPath.toStdWString());
+    m_outcome = reportPublication(report, m_source, m_repositoryPath, log());
+    m_reported = true;
+    return StageEnd::GoOn;
+}
+
+void UploadJob::conclude()
+{
+    // Stopped before the first file, the upload still owes its one line.
+    if (cancelRequested() && !m_reported) {
+        log().appendLine(QStringLiteral("上传已取消"));
+        m_outcome = UploadOutcome::Cancelled;
+    }
+    const UploadOutcome outcome = m_outcome;
+    finishAfterLines([this, outcome] { emit finished(outcome); });
 }

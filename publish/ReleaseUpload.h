@@ -1,12 +1,13 @@
 #pragma once
 
+#include "jobs/Job.h"
+
 #include <QString>
 
-#include <functional>
+#include <memory>
+#include <optional>
 
-class Cancellation;
 class CredentialStore;
-class LogSink;
 class ShareConnection;
 
 // The release share as configured for this site.
@@ -31,8 +32,9 @@ enum class UploadOutcome {
     NothingToUpload,    // the staging folder has no output
     ConnectionRefused,  // the share was out of reach and the connection failed
     Incomplete,         // files or folders did not arrive
-    Cancelled,          // the operator stopped it between two files: "上传已取消"
+    Cancelled,          // the operator stopped it: "上传已取消"
 };
+Q_DECLARE_METATYPE(UploadOutcome)
 
 // Publishes the output folder of the staging folder into the repository
 // folder of the release share, connecting to it first when the share root
@@ -40,10 +42,45 @@ enum class UploadOutcome {
 // already on the share are replaced, each in one step; the repository's
 // Updates.xml comes last and only when everything before it arrived (see
 // publishTree). Reports every file it tries and one closing line. The
-// password is looked up only for the connection and only while it is opened.
-// beforeEachFile runs before every file is written; once the cancellation
-// is requested no further file is.
-UploadOutcome uploadRelease(const QString &stagingFolder, const ReleaseShare &share,
-                            ShareConnection &connection, CredentialStore &credentials, LogSink &log,
-                            const std::function<void()> &beforeEachFile = {},
-                            const Cancellation *cancellation = nullptr);
+// password is looked up only for the connection and only while it is
+// opened. A stop ends the file being written (its partial copy removed) and
+// writes nothing further, so the share keeps its previous Updates.xml.
+class UploadJob : public Job
+{
+    Q_OBJECT
+
+public:
+    UploadJob(const QString &stagingFolder, const ReleaseShare &share, ShareConnection &connection,
+              CredentialStore &credentials, QObject *parent = nullptr);
+    ~UploadJob() override;
+
+    // Returns at once; the upload reports through `line` and ends with
+    // `finished`, after its final line.
+    void start();
+
+    // Keeps the connection and the store it was given for its own lifetime.
+    void adopt(std::unique_ptr<ShareConnection> connection, std::unique_ptr<CredentialStore> credentials);
+
+signals:
+    void finished(UploadOutcome outcome);
+
+private:
+    StageEnd checkAndProbe();
+    void lookUpPassword(const std::function<void(StageEnd)> &done);
+    StageEnd publish();
+    bool openConnection();
+    void conclude();
+
+    std::unique_ptr<ShareConnection> m_ownConnection;
+    std::unique_ptr<CredentialStore> m_ownCredentials;
+    const QString m_stagingFolder;
+    const ReleaseShare m_share;
+    ShareConnection &m_connection;
+    CredentialStore &m_credentials;
+    const QString m_source;
+    const QString m_repositoryPath;
+    bool m_needsConnection = false;
+    std::optional<QString> m_password;
+    UploadOutcome m_outcome = UploadOutcome::Incomplete;
+    bool m_reported = false;  // the publication said how it went
+};

@@ -107,7 +107,12 @@ private:
             return false;
         }
         const QString sourcePath = joinPath(m_sourceDir, relativePath);
-        const bool published = publishFile(sourcePath, joinPath(m_targetDir, relativePath)) == PublishResult::Published;
+        const PublishResult result = publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested);
+        if (result == PublishResult::Stopped) {
+            m_report.stopped = true;
+            return false;
+        }
+        const bool published = result == PublishResult::Published;
         published ? ++m_report.filesPublished : ++m_report.filesFailed;
         m_log.appendLine(QStringLiteral("copy %1 %2").arg(sourcePath, QString::number(published ? 1 : 0)));
         return published;

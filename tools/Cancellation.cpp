@@ -2,8 +2,7 @@
 
 void Cancellation::request()
 {
-    if (m_requested)
+    if (m_requested.exchange(true, std::memory_order_acq_rel))
         return;
-    m_requested = true;
     emit requested();
 }

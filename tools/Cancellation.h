@@ -2,9 +2,12 @@
 
 #include <QObject>
 
+#include <atomic>
+
 // The operator's "stop" for a run or an upload that is under way: closing
 // the window and answering yes, or an interrupt of the console command.
-// Whoever waits or loops checks it; a tool being waited for is stopped at once.
+// Work on any thread checks it between pieces; the job stops a running tool
+// as soon as it is requested.
 class Cancellation : public QObject
 {
     Q_OBJECT
@@ -12,15 +15,17 @@ class Cancellation : public QObject
 public:
     using QObject::QObject;
 
-    bool isRequested() const { return m_requested; }
+    // Safe from any thread: the worker copying a file asks between pieces.
+    bool isRequested() const { return m_requested.load(std::memory_order_acquire); }
 
 public slots:
-    // Asking twice is asking once.
+    // Asking twice is asking once. Safe from any thread; `requested` is
+    // emitted on the thread that asked.
     void request();
 
 signals:
     void requested();
 
 private:
-    bool m_requested = false;
+    std::atomic_bool m_requested{false};
 };

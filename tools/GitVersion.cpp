@@ -2,23 +2,31 @@
 
 #include "tools/LogSink.h"
 
-#include <QProcess>
-
-QString querySourceVersion(const QString &folder, LogSink &log, int timeLimitMs)
+ToolInvocation sourceVersionQuery(const QString &folder, int timeLimitMs)
 {
-    // A process of its own: the query must not disturb the tool process or
-    // stream into the console.
-    QProcess git;
-    git.setWorkingDirectory(folder);
-    git.start(QStringLiteral("git"), {QStringLiteral("describe"), QStringLiteral("--tags")});
-    if (!git.waitForFinished(timeLimitMs)) {
+    ToolInvocation query;
+    query.program = QStringLiteral("git");
+    query.arguments = QStringList{QStringLiteral("describe"), QStringLiteral("--tags")};
+    query.workingFolder = folder;
+    query.timeLimitMs = timeLimitMs;
+    query.captureOutput = true;
+    return query;
+}
+
+QString sourceVersionFrom(const ToolOutcome &outcome, LogSink &log)
+{
+    switch (outcome.end) {
+    case ToolOutcome::End::NotStarted:
+    case ToolOutcome::End::TimedOut:
         log.appendLine(QStringLiteral("Git command timed out or failed."));
-        git.kill();
-        git.waitForFinished();
         return QString();
+    case ToolOutcome::End::Cancelled:
+        return QString();
+    case ToolOutcome::End::Exited:
+    case ToolOutcome::End::Crashed:
+        break;
     }
     // Tag names are stored as UTF-8 and git prints them unconverted, whatever
-    // the system's code page. Standard error is never read: a warning there
-    // must not become part of the version.
-    return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+    // the system's code page.
+    return QString::fromUtf8(outcome.output).trimmed();
 }

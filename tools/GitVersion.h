@@ -1,9 +1,17 @@
 #pragma once
 
+#include "tools/ToolRunner.h"
+
 #include <QString>
 
 class LogSink;
 
-// The source version: what "git describe --tags" prints in the folder, trimmed.
-// Empty when git cannot tell; a failed or overlong wait is reported as one line.
-QString querySourceVersion(const QString &folder, LogSink &log, int timeLimitMs = 30000);
+// The query for the source version: "git describe --tags" in the folder,
+// its standard output kept, its standard error never read (a warning there
+// must not become part of the version).
+ToolInvocation sourceVersionQuery(const QString &folder, int timeLimitMs = 30000);
+
+// The source version the query printed, trimmed; empty when git could not
+// tell. A git that could not start or outlived its limit is reported as one
+// line.
+QString sourceVersionFrom(const ToolOutcome &outcome, LogSink &log);

@@ -3,7 +3,7 @@
 #include "tools/LogSink.h"
 
 ToolProcess::ToolProcess(LogSink &log, QObject *parent, QTextCodec *codec)
-    : QProcess(parent)
+    : TreeProcess(parent)
     , m_log(log)
     , m_codec(codec)
 {
@@ -12,8 +12,10 @@ ToolProcess::ToolProcess(LogSink &log, QObject *parent, QTextCodec *codec)
     // Starting is announced inside start() itself; "started" may come after
     // the first output.
     connect(this, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
-        if (state == QProcess::Starting)
+        if (state == QProcess::Starting) {
             startDecoding();
+            m_reportEnd = true;
+        }
     });
     connect(this, &QProcess::readyReadStandardOutput, this, &ToolProcess::forwardStandardOutput);
     connect(this, &QProcess::readyReadStandardError, this, &ToolProcess::forwardStandardError);
@@ -33,8 +35,7 @@ void ToolProcess::forwardStandardOutput()
     // No events are run from here: this is called from inside the process's
     // own notifications, and events run there can deliver the tool's end
     // into the middle of its output on Windows, where the process then waits
-    // on its own pipe for ever. The run's wait is an event loop and keeps
-    // the window alive by itself.
+    // on its own pipe for ever.
     appendPiece(*m_outputDecoder, readAllStandardOutput());
 }
 
@@ -45,8 +46,13 @@ void ToolProcess::forwardStandardError()
 
 void ToolProcess::reportFinish(QProcess::ExitStatus exitStatus)
 {
-    if (exitStatus == QProcess::CrashExit)
+    if (exitStatus == QProcess::CrashExit && m_reportEnd)
         m_log.appendLine(QStringLiteral("process exit crash"));
+}
+
+void ToolProcess::endWithoutReport()
+{
+    m_reportEnd = false;
 }
 
 void ToolProcess::startDecoding()

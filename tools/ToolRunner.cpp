@@ -2,11 +2,9 @@
 
 #include "tools/Cancellation.h"
 #include "tools/LogSink.h"
+#include "tools/ToolProcess.h"
 
-#include <QEventLoop>
-#include <QProcess>
-#include <QSignalBlocker>
-#include <QTimer>
+#include <QMetaObject>
 
 bool ToolOutcome::succeeded(int highestSuccessCode) const
 {
@@ -30,113 +28,177 @@ QString ToolOutcome::failureReason() const
     return QString();
 }
 
-ToolRunner::ToolRunner(QProcess &process, LogSink &log, const Cancellation *cancellation)
-    : m_process(process)
+ToolRunner::ToolRunner(ToolProcess &process, LogSink &log, const Cancellation *cancellation, QObject *parent)
+    : QObject(parent)
+    , m_toolProcess(process)
     , m_log(log)
     , m_cancellation(cancellation)
 {
+    m_limit.setSingleShot(true);
+    connect(&m_limit, &QTimer::timeout, this, &ToolRunner::onTimeLimit);
+    if (m_cancellation)
+        connect(m_cancellation, &Cancellation::requested, this, &ToolRunner::onCancelled);
 }
 
-ToolOutcome ToolRunner::run(const ToolInvocation &invocation, const CompletionLine &completionLine)
+ToolRunner::~ToolRunner()
 {
-    // A run started from inside another run's wait must neither wait for nor
-    // close the tool that is still running for the outer one.
-    const bool busy = m_process.state() != QProcess::NotRunning;
-    ToolOutcome outcome;
-    if (cancelled())
-        outcome = notStarted(invocation, ToolOutcome::End::Cancelled);
-    else if (busy)
-        outcome = notStarted(invocation, ToolOutcome::End::NotStarted);
-    else
-        outcome = start(invocation);
-    if (completionLine) {
-        const QString line = completionLine(outcome);
-        if (!line.isNull())
-            m_log.appendLine(line);
+    // Nothing a job started outlives it.
+    if (m_running) {
+        m_running->disconnect(this);
+        m_tree.killAll();
+        m_running->kill();
     }
-    if (!busy) {
-        // Kills a tool that outlived its limit; the finish slot then reports it.
-        m_process.close();
-    }
-    return outcome;
 }
 
-ToolOutcome ToolRunner::notStarted(const ToolInvocation &invocation, ToolOutcome::End end)
+bool ToolRunner::isRunning() const
+{
+    return m_running != nullptr;
+}
+
+void ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &completionLine)
+{
+    if (isRunning() || m_toolProcess.state() != QProcess::NotRunning) {
+        // The caller's line still comes, so that its step is not left
+        // unreported, but the running tool is left alone.
+        ToolOutcome refused;
+        refused.timeLimitMs = invocation.timeLimitMs;
+        if (completionLine) {
+            const QString line = completionLine(refused);
+            if (!line.isNull())
+                m_log.appendLine(line);
+        }
+        QMetaObject::invokeMethod(this, [this, refused] { emit finished(refused); }, Qt::QueuedConnection);
+        return;
+    }
+    m_invocation = invocation;
+    m_completionLine = completionLine;
+    m_timedOut = false;
+    m_cancelled = false;
+    m_completionShown = false;
+
+    if (m_cancellation && m_cancellation->isRequested()) {
+        concludeLater(ToolOutcome::End::Cancelled, invocation.timeLimitMs);
+        return;
+    }
+    if (invocation.captureOutput) {
+        m_capture = new TreeProcess(this);
+        m_capture->setStandardErrorFile(QProcess::nullDevice());
+        launch(*m_capture);
+    } else {
+        launch(m_toolProcess);
+    }
+}
+
+void ToolRunner::launch(QProcess &process)
+{
+    if (!m_invocation.workingFolder.isEmpty())
+        process.setWorkingDirectory(m_invocation.workingFolder);
+    m_running = &process;
+    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int exitCode, QProcess::ExitStatus status) {
+                onProcessFinished(exitCode, status == QProcess::CrashExit);
+            });
+    connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onFailedToStart();
+    });
+    process.start(m_invocation.program, m_invocation.arguments);
+    if (!m_running)
+        return;  // failed at once; already concluded
+    if (process.state() == QProcess::NotRunning) {
+        onFailedToStart();
+        return;
+    }
+    m_tree.adopt(process.processId());
+    m_limit.start(m_invocation.timeLimitMs);
+}
+
+void ToolRunner::onProcessFinished(int exitCode, bool crashed)
+{
+    ToolOutcome outcome;
+    outcome.timeLimitMs = m_invocation.timeLimitMs;
+    outcome.exitCode = exitCode;
+    if (m_cancelled) {
+        outcome.end = ToolOutcome::End::Cancelled;
+        outcome.exitCode = -1;
+    } else if (m_timedOut) {
+        outcome.end = ToolOutcome::End::TimedOut;
+        outcome.exitCode = -1;
+    } else {
+        outcome.end = crashed ? ToolOutcome::End::Crashed : ToolOutcome::End::Exited;
+    }
+    if (m_capture && !m_cancelled && !m_timedOut)
+        outcome.output = m_capture->readAllStandardOutput();
+    conclude(outcome);
+}
+
+void ToolRunner::onFailedToStart()
+{
+    if (!m_running)
+        return;
+    ToolOutcome outcome;
+    outcome.timeLimitMs = m_invocation.timeLimitMs;
+    outcome.end = m_cancelled ? ToolOutcome::End::Cancelled : ToolOutcome::End::NotStarted;
+    conclude(outcome);
+}
+
+void ToolRunner::onTimeLimit()
+{
+    if (!m_running || m_timedOut || m_cancelled)
+        return;
+    m_timedOut = true;
+    // The operator reads the step's verdict first; the kill's own report
+    // ("process exit crash") follows when the tool is gone.
+    ToolOutcome verdict;
+    verdict.end = ToolOutcome::End::TimedOut;
+    verdict.timeLimitMs = m_invocation.timeLimitMs;
+    appendCompletionLine(verdict);
+    m_tree.killAll();
+    m_running->kill();
+}
+
+void ToolRunner::onCancelled()
+{
+    if (!m_running || m_cancelled)
+        return;
+    m_cancelled = true;
+    m_limit.stop();
+    if (m_running == &m_toolProcess)
+        m_toolProcess.endWithoutReport();
+    m_tree.killAll();
+    m_running->kill();
+}
+
+void ToolRunner::conclude(ToolOutcome outcome)
+{
+    m_limit.stop();
+    if (m_running)
+        m_running->disconnect(this);
+    m_running = nullptr;
+    m_tree.release();
+    if (m_capture) {
+        m_capture->deleteLater();
+        m_capture = nullptr;
+    }
+    appendCompletionLine(outcome);
+    emit finished(outcome);
+}
+
+void ToolRunner::concludeLater(ToolOutcome::End end, int timeLimitMs)
 {
     ToolOutcome outcome;
     outcome.end = end;
-    outcome.timeLimitMs = invocation.timeLimitMs;
-    return outcome;
+    outcome.timeLimitMs = timeLimitMs;
+    appendCompletionLine(outcome);
+    QMetaObject::invokeMethod(this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
 }
 
-bool ToolRunner::cancelled() const
+void ToolRunner::appendCompletionLine(const ToolOutcome &outcome)
 {
-    return m_cancellation && m_cancellation->isRequested();
-}
-
-void ToolRunner::stopCancelledTool()
-{
-    // The operator stopped it: a kill is not a crash, and the finish slot
-    // would say it was one.
-    const QSignalBlocker quiet(&m_process);
-    m_process.kill();
-    m_process.waitForFinished();
-}
-
-ToolOutcome ToolRunner::start(const ToolInvocation &invocation)
-{
-    ToolOutcome outcome;
-    outcome.timeLimitMs = invocation.timeLimitMs;
-
-    if (!invocation.workingFolder.isEmpty())
-        m_process.setWorkingDirectory(invocation.workingFolder);
-
-    QEventLoop wait;
-    QTimer limit;
-    limit.setSingleShot(true);
-    bool finished = false;
-    bool failedToStart = false;
-
-    const auto onFinished = QObject::connect(&m_process,
-        QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &wait,
-        [&](int exitCode, QProcess::ExitStatus exitStatus) {
-            finished = true;
-            outcome.exitCode = exitCode;
-            outcome.end = exitStatus == QProcess::NormalExit ? ToolOutcome::End::Exited
-                                                             : ToolOutcome::End::Crashed;
-            wait.quit();
-        });
-    const auto onError = QObject::connect(&m_process, &QProcess::errorOccurred, &wait,
-        [&](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart) {
-                failedToStart = true;
-                wait.quit();
-            }
-        });
-    QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
-    if (m_cancellation)
-        QObject::connect(m_cancellation, &Cancellation::requested, &wait, &QEventLoop::quit);
-
-    m_process.start(invocation.program, invocation.arguments);
-    // A start that fails at once leaves the process not running; otherwise
-    // the failure, the finish or the limit ends the wait.
-    if (m_process.state() != QProcess::NotRunning && !cancelled()) {
-        limit.start(invocation.timeLimitMs);
-        wait.exec();
-    }
-
-    QObject::disconnect(onFinished);
-    QObject::disconnect(onError);
-
-    if (!finished && cancelled()) {
-        stopCancelledTool();
-        outcome.end = ToolOutcome::End::Cancelled;
-        outcome.exitCode = -1;
-    } else if (failedToStart || (!finished && m_process.state() == QProcess::NotRunning)) {
-        outcome.end = ToolOutcome::End::NotStarted;
-        outcome.exitCode = -1;
-    } else if (!finished) {
-        outcome.end = ToolOutcome::End::TimedOut;
-    }
-    return outcome;
+    if (m_completionShown || !m_completionLine)
+        return;
+    m_completionShown = true;
+    const QString line = m_completionLine(outcome);
+    if (!line.isNull())
+        m_log.appendLine(line);
 }

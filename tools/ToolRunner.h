@@ -1,21 +1,32 @@
 #pragma once
 
+#include "tools/ProcessTree.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
 class Cancellation;
 class LogSink;
 class QProcess;
+class ToolProcess;
+class TreeProcess;
 
-// One start of an external tool on the tool process.
+// One start of an external tool.
 struct ToolInvocation
 {
     QString program;          // a full path, or a bare name found on the search path
     QStringList arguments;
-    QString workingFolder;    // empty: the folder of the previous run stays
+    QString workingFolder;    // empty: the folder of the previous streamed tool stays
     int timeLimitMs = 30000;
+    // A query rather than a step: its standard output is kept for the
+    // outcome instead of being shown, and its standard error is dropped.
+    bool captureOutput = false;
 };
 
 // What a tool run actually came to.
@@ -25,13 +36,14 @@ struct ToolOutcome
         NotStarted, // the program could not be started
         Exited,     // a normal exit within the limit; see exitCode
         Crashed,    // it crashed or was killed by someone else within the limit
-        TimedOut,   // still running at the limit; closing the process killed it
+        TimedOut,   // still running at the limit; it was killed with what it started
         Cancelled,  // not started, or stopped, because the operator cancelled
     };
 
     End end = End::NotStarted;
     int exitCode = -1;
     int timeLimitMs = 0;
+    QByteArray output;  // standard output of a captured tool
 
     // A normal exit with a code no higher than highestSuccessCode.
     bool succeeded(int highestSuccessCode = 0) const;
@@ -41,30 +53,58 @@ struct ToolOutcome
     QString failureReason() const;
 };
 
-// Runs tools on the window's tool process: working folder, start, wait with a
-// limit, the caller's completion line, close. The wait runs a local event loop
-// so that the window repaints and the tool's output streams into the console
-// through the process's own signal connections while the tool runs.
+// Runs the tools of a job one at a time without waiting for them: start()
+// returns at once and `finished` reports the outcome on the runner's thread.
+// A streamed tool runs on the tool process, whose output reaches the log as
+// it comes; a captured one on a process of its own. The caller's completion
+// line is appended when the tool is done: after "process exit crash" for a
+// crash, before it for a tool killed at its limit.
 //
-// Once the cancellation is requested no tool starts, and a tool being waited
-// for is killed at once; its end is then not reported as a crash.
-class ToolRunner
+// Once the cancellation is requested no tool starts, and a running tool is
+// ended at once together with every process it started; its end is then not
+// reported as a crash.
+class ToolRunner : public QObject
 {
+    Q_OBJECT
+
 public:
     // The line appended when the tool is done; a null text appends none.
     using CompletionLine = std::function<QString(const ToolOutcome &)>;
 
-    ToolRunner(QProcess &process, LogSink &log, const Cancellation *cancellation = nullptr);
+    ToolRunner(ToolProcess &process, LogSink &log, const Cancellation *cancellation = nullptr,
+               QObject *parent = nullptr);
+    ~ToolRunner() override;
 
-    ToolOutcome run(const ToolInvocation &invocation, const CompletionLine &completionLine);
+    // Refused (outcome "could not start") while another tool is running.
+    void start(const ToolInvocation &invocation, const CompletionLine &completionLine = {});
+
+    bool isRunning() const;
+
+signals:
+    void finished(const ToolOutcome &outcome);
 
 private:
-    ToolOutcome start(const ToolInvocation &invocation);
-    static ToolOutcome notStarted(const ToolInvocation &invocation, ToolOutcome::End end);
-    bool cancelled() const;
-    void stopCancelledTool();
+    void launch(QProcess &process);
+    void onProcessFinished(int exitCode, bool crashed);
+    void onFailedToStart();
+    void onTimeLimit();
+    void onCancelled();
+    void conclude(ToolOutcome outcome);
+    void concludeLater(ToolOutcome::End end, int timeLimitMs);
+    void appendCompletionLine(const ToolOutcome &outcome);
 
-    QProcess &m_process;
+    ToolProcess &m_toolProcess;
     LogSink &m_log;
     const Cancellation *const m_cancellation;
+    QTimer m_limit;
+    ProcessTree m_tree;
+
+    // The tool under way.
+    QPointer<QProcess> m_running;
+    TreeProcess *m_capture = nullptr;
+    ToolInvocation m_invocation;
+    CompletionLine m_completionLine;
+    bool m_timedOut = false;
+    bool m_cancelled = false;
+    bool m_completionShown = false;
 };

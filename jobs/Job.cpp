@@ -1,0 +1,47 @@
+#include "jobs/Job.h"
+
+Job::Job(QObject *parent, QTextCodec *toolCodec)
+    : QObject(parent)
+    , m_lines(this)
+    , m_toolProcess(m_lines, this, toolCodec)
+    , m_tools(m_toolProcess, m_lines, &m_cancellation, this)
+    , m_chain(m_tools, m_cancellation, this)
+{
+    connect(&m_lines, &LineQueue::line, this, &Job::line);
+    connect(&m_chain, &StepChain::finished, this, [this](bool ranThrough) {
+        if (m_concluded)
+            m_concluded(ranThrough);
+    });
+}
+
+Job::~Job()
+{
+    // A job goes with its owner: its worker and its tool must not outlive it.
+    m_cancellation.request();
+}
+
+void Job::tearDown()
+{
+    m_cancellation.request();
+    m_chain.abandon();
+}
+
+void Job::cancel()
+{
+    m_cancellation.request();
+}
+
+void Job::runSteps(QVector<JobStep> steps, std::function<void(bool)> concluded)
+{
+    m_running = true;
+    m_concluded = std::move(concluded);
+    m_chain.run(std::move(steps));
+}
+
+void Job::finishAfterLines(std::function<void()> emitFinished)
+{
+    m_lines.whenDrained([this, emitFinished] {
+        m_running = false;
+        emitFinished();
+    });
+}

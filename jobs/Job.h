@@ -1,0 +1,64 @@
+#pragma once
+
+#include "jobs/StepChain.h"
+#include "tools/Cancellation.h"
+#include "tools/LineQueue.h"
+#include "tools/ToolProcess.h"
+#include "tools/ToolRunner.h"
+
+#include <QObject>
+#include <QTextCodec>
+
+// Long work of the tool (a packaging run, an upload, a file operation) as an
+// object on the thread that made it: it walks its steps without ever
+// blocking that thread, reports every line through `line` in the order the
+// lines happen, and ends with a `finished` signal of its own kind. The
+// window and the console command are faces on it.
+class Job : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~Job() override;
+
+    // The operator's stop, from any thread: the running tool ends with what
+    // it started, a file copy ends between two pieces, nothing further
+    // starts, and `finished` follows.
+    void cancel();
+    bool cancelRequested() const { return m_cancellation.isRequested(); }
+
+    bool isRunning() const { return m_running; }
+
+signals:
+    void line(const QString &text);
+
+protected:
+    // Tools write in the machine's local code page (the ANSI code page on
+    // Windows); tests choose another codec to control the bytes.
+    explicit Job(QObject *parent = nullptr, QTextCodec *toolCodec = QTextCodec::codecForLocale());
+
+    // The job's log: any thread may append; the lines leave through `line`.
+    LogSink &log() { return m_lines; }
+    const Cancellation &cancellation() const { return m_cancellation; }
+    ToolRunner &tools() { return m_tools; }
+
+    // Runs the steps; concluded is called on the job's thread once they are
+    // over (ranThrough: none ended the chain early).
+    void runSteps(QVector<JobStep> steps, std::function<void(bool ranThrough)> concluded);
+
+    // Emits the job's `finished` once every line before it has left.
+    void finishAfterLines(std::function<void()> emitFinished);
+
+    // For the destructor of a job whose steps use its own members: stops
+    // the work and waits for the file work to let go of them.
+    void tearDown();
+
+private:
+    Cancellation m_cancellation;
+    LineQueue m_lines;
+    ToolProcess m_toolProcess;
+    ToolRunner m_tools;
+    StepChain m_chain;
+    std::function<void(bool)> m_concluded;
+    bool m_running = false;
+};

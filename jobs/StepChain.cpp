@@ -1,0 +1,131 @@
+#include "jobs/StepChain.h"
+
+#include "tools/Cancellation.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+JobStep JobStep::files(std::function<StageEnd()> work)
+{
+    JobStep step;
+    step.fileWork = std::move(work);
+    return step;
+}
+
+JobStep JobStep::answeredLater(std::function<void(std::function<void(StageEnd)>)> call)
+{
+    JobStep step;
+    step.later = std::move(call);
+    return step;
+}
+
+JobStep JobStep::toolStep(std::function<std::optional<ToolCall>()> tool,
+                          std::function<StageEnd(const ToolOutcome &)> ended)
+{
+    JobStep step;
+    step.tool = std::move(tool);
+    step.toolEnded = std::move(ended);
+    return step;
+}
+
+StepChain::StepChain(ToolRunner &tools, const Cancellation &cancellation, QObject *parent)
+    : QObject(parent)
+    , m_tools(tools)
+    , m_cancellation(cancellation)
+{
+    connect(&m_tools, &ToolRunner::finished, this, [this](const ToolOutcome &outcome) {
+        if (!m_running || m_current < 0 || m_current >= m_steps.size() || !m_steps.at(m_current).tool)
+            return;
+        const JobStep &step = m_steps.at(m_current);
+        stepEnded(step.toolEnded ? step.toolEnded(outcome) : StageEnd::GoOn);
+    });
+}
+
+StepChain::~StepChain()
+{
+    abandon();
+}
+
+void StepChain::abandon()
+{
+    if (!m_worker)
+        return;
+    m_worker->disconnect(this);
+    m_worker->wait();
+    delete m_worker;
+    m_worker = nullptr;
+    m_running = false;
+}
+
+void StepChain::run(QVector<JobStep> steps)
+{
+    m_steps = std::move(steps);
+    m_current = -1;
+    m_running = true;
+    // Started from the caller's own stack, the first step would run before
+    // the caller has connected to `finished`.
+    QMetaObject::invokeMethod(this, &StepChain::next, Qt::QueuedConnection);
+}
+
+void StepChain::next()
+{
+    if (m_cancellation.isRequested()) {
+        conclude(false);
+        return;
+    }
+    ++m_current;
+    if (m_current >= m_steps.size()) {
+        conclude(true);
+        return;
+    }
+    const JobStep &step = m_steps.at(m_current);
+    if (step.fileWork) {
+        const auto work = step.fileWork;
+        m_worker = QThread::create([this, work] { m_workerEnd = work(); });
+        connect(m_worker, &QThread::finished, this, [this] {
+            m_worker->deleteLater();
+            m_worker = nullptr;
+            stepEnded(m_workerEnd);
+        });
+        m_worker->start();
+        return;
+    }
+    if (step.later) {
+        const int current = m_current;
+        // The answer may come from inside the call itself; the chain goes
+        // on from the event loop either way.
+        step.later([this, current](StageEnd end) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, current, end] {
+                    if (m_running && m_current == current)
+                        stepEnded(end);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    const std::optional<ToolCall> call = step.tool ? step.tool() : std::nullopt;
+    if (!call) {
+        next();
+        return;
+    }
+    m_tools.start(call->invocation, call->completionLine);
+}
+
+void StepChain::stepEnded(StageEnd end)
+{
+    if (end == StageEnd::EndRun || m_cancellation.isRequested()) {
+        conclude(false);
+        return;
+    }
+    next();
+}
+
+void StepChain::conclude(bool ranThrough)
+{
+    m_running = false;
+    m_steps.clear();
+    m_current = -1;
+    emit finished(ranThrough);
+}

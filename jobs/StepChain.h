@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tools/ToolRunner.h"
+
+#include <QObject>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+class Cancellation;
+class QThread;
+
+// How a step hands over: the chain goes on, or it ends here.
+enum class StageEnd { GoOn, EndRun };
+
+// A tool a step starts, with the line that says how it went.
+struct ToolCall
+{
+    ToolInvocation invocation;
+    ToolRunner::CompletionLine completionLine;
+};
+
+// One link of a job's chain: file work for the worker thread, a tool for the
+// tool runner, or a call that answers later on the job's thread (a
+// credential store's look-up); one of the three.
+struct JobStep
+{
+    // Runs on a worker thread, so that copies of gigabytes never hold the
+    // window; it reports through a log that any thread may use.
+    std::function<StageEnd()> fileWork;
+    // Runs on the job's thread and says which tool to start; none passes the
+    // step over.
+    std::function<std::optional<ToolCall>()> tool;
+    // Runs on the job's thread with the tool's outcome.
+    std::function<StageEnd(const ToolOutcome &)> toolEnded;
+    // Runs on the job's thread and calls its argument once it is done.
+    std::function<void(std::function<void(StageEnd)>)> later;
+
+    static JobStep files(std::function<StageEnd()> work);
+    static JobStep answeredLater(std::function<void(std::function<void(StageEnd)>)> call);
+    static JobStep toolStep(std::function<std::optional<ToolCall>()> tool,
+                            std::function<StageEnd(const ToolOutcome &)> ended = {});
+};
+
+// Walks a job's steps one after another without ever waiting: file work is
+// handed to a worker thread whose end continues the chain, a tool is started
+// on the runner whose `finished` continues it. The chain ends after the last
+// step, after a step that ends it, or at the operator's stop, which is seen
+// between any two steps and inside them (the runner ends its tool, the file
+// work asks between pieces).
+class StepChain : public QObject
+{
+    Q_OBJECT
+
+public:
+    StepChain(ToolRunner &tools, const Cancellation &cancellation, QObject *parent = nullptr);
+    ~StepChain() override;
+
+    void run(QVector<JobStep> steps);
+
+    bool isRunning() const { return m_running; }
+
+    // Only for the teardown of a job that is going away mid-work, after its
+    // cancellation: waits for the file work to see the stop, so that it
+    // never outlives what it writes to.
+    void abandon();
+
+signals:
+    // ranThrough: every step ran and none ended the chain early. The
+    // operator's stop is for the caller to read from its cancellation.
+    void finished(bool ranThrough);
+
+private:
+    void next();
+    void stepEnded(StageEnd end);
+    void conclude(bool ranThrough);
+
+    ToolRunner &m_tools;
+    const Cancellation &m_cancellation;
+    QVector<JobStep> m_steps;
+    int m_current = -1;
+    bool m_running = false;
+    QThread *m_worker = nullptr;
+    StageEnd m_workerEnd = StageEnd::GoOn;
+};

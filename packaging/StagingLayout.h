@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Every place of the staging tree, absolute and clean, worked out once for a
+// run or an upload from the staging folder's text: the stages and the upload
+// read them here and join no paths of their own.
+struct StagingLayout
+{
+    explicit StagingLayout(const QString &stagingFolder);
+
+    QString root;            // the staging folder
+    QString config;          // config, from the template
+    QString configFile;      // config/config.xml
+    QString packages;        // packages, from the template
+    QString payload;         // packages/Starlingcraft/data
+    QString meta;            // packages/Starlingcraft/meta
+    QString packageXml;      // packages/Starlingcraft/meta/package.xml
+    QString runtimePayload;  // packages/RuntimeEnv/data/RuntimeEnv
+    QString output;          // output, what the upload publishes
+    QString repository;      // output/repository
+
+    QString onlineInstaller(const QString &versionString) const;   // output/online_installer_<version>
+    QString offlineInstaller(const QString &versionString) const;  // output/offline_installer_<version>
+
+    // A place as the installer tools are given it: relative to the staging
+    // folder, which is their working folder.
+    QString forTools(const QString &place) const;
+};

@@ -1,0 +1,56 @@
+#include "release/ReleaseJobs.h"
+
+#include "jobs/Job.h"
+#include "packaging/PackagingJob.h"
+#include "packaging/PluginRefresh.h"
+#include "publish/KeychainCredentialStore.h"
+#include "publish/ReleaseUpload.h"
+#include "publish/ShareConnection.h"
+#include "settings/AppSettings.h"
+#include "tools/RunLogFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+void keepLog(Job &job, const QString &kind)
+{
+    auto *file = new RunLogFile(runLogFolder(), kind, QDateTime::currentDateTime(), &job);
+    QObject::connect(&job, &Job::line, file, &RunLogFile::append);
+}
+
+} // namespace
+
+QString runLogFolder()
+{
+    return QFileInfo(settingsFilePath()).absoluteDir().filePath(QStringLiteral("logs"));
+}
+
+PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
+{
+    const SiteSettings site = loadSiteSettings(settingsFilePath());
+    PackagingWorld world;
+    world.online = request.online;
+    world.offline = request.offline;
+    world.today = QDate::currentDate();
+    world.pluginShareFolder = pluginShareFolder(site.pluginServer);
+    world.host = hostFoldersOfThisProcess();
+    world.compression = InstallerCompression{installerCompressionKey(), site.installerCompression};
+    auto *job = new PackagingJob(request.inputs, world, parent);
+    keepLog(*job, QStringLiteral("package"));
+    return job;
+}
+
+UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
+{
+    const SiteSettings site = loadSiteSettings(settingsFilePath());
+    auto connection = makeShareConnection();
+    auto credentials = std::make_unique<KeychainCredentialStore>();
+    auto *job = new UploadJob(stagingFolder, {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
+                              *credentials, parent);
+    job->adopt(std::move(connection), std::move(credentials));
+    keepLog(*job, QStringLiteral("upload"));
+    return job;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tools/LogSink.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+// The log of a job: any thread may append (the worker copying files, the
+// job's own thread reading a tool), and the lines come out as `line` on the
+// queue's thread in the order they were appended. Lines are handed over in
+// batches, and a batch stops after a few milliseconds so that a tool
+// printing a million lines never holds the window's thread for long.
+class LineQueue : public QObject, public LogSink
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void appendLine(const QString &text) override;
+
+    // Calls done on the queue's thread once every line appended so far has
+    // been emitted.
+    void whenDrained(std::function<void()> done);
+
+signals:
+    void line(const QString &text);
+
+private:
+    void drain();
+    void scheduleDrain();
+
+    QMutex m_mutex;
+    QStringList m_pending;
+    bool m_drainScheduled = false;
+    std::function<void()> m_whenDrained;
+};

@@ -1,0 +1,8 @@
+#include "tools/TreeProcess.h"
+
+#include "tools/ProcessTree.h"
+
+void TreeProcess::setupChildProcess()
+{
+    ProcessTree::prepareChild();
+}
