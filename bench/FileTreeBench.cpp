@@ -1,6 +1,8 @@
 #include "FileTreeBench.h"
 
 #include "Measure.h"
+#include "Waiting.h"
+#include "jobs/Job.h"
 #include "ResultTable.h"
 #include "app/MainWindow.h"
 #include "fsutil/DirectoryClearing.h"
@@ -91,6 +93,7 @@ double FileTreeBench::copyThroughWindow(const QString &source, const TreeShape &
                               Q_ARG(QString, path(QStringLiteral("target"))),
                               Q_ARG(QStringList, everyFileWithADot), Q_ARG(bool, false));
     // The copy is done for the operator once its last line is on screen.
+    runEventsUntil([&window] { return window.findChildren<Job *>().isEmpty(); });
     console->flush();
     QCoreApplication::processEvents();
     const double ms = stopwatch.elapsedMs();

@@ -7,7 +7,9 @@
 #include "packaging/PackagingContext.h"
 #include "tools/LogSink.h"
 #include "tools/ToolProcess.h"
+#include "tools/Cancellation.h"
 #include "tools/ToolRunner.h"
+#include "Waiting.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -163,33 +165,29 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
     FailureLog log;
     ToolProcess process(log);
     ToolRunner tools(process, log);
-    const PackagingWorld world{
-        log,
-        tools,
-        [online] { return online; },
-        [offline] { return offline; },
-        {},
-        {},
-        QDate(2024, 5, 17),
-        QString(),
-        ToolLimits(),
-        HostFolders(),
-        nullptr,
-        InstallerCompression{QStringLiteral("installer/compression"),
-                             compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)},
-    };
+    PackagingWorld world;
+    world.online = online;
+    world.offline = offline;
+    world.today = QDate(2024, 5, 17);
+    world.compression = InstallerCompression{QStringLiteral("installer/compression"),
+                                             compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)};
     const QString staging = path(QStringLiteral("staging"));
     // Only the staging folder and the framework's folder matter to the
     // installer tools; the other paths are there because a run has them.
     const PackagingInputs inputs{QString(), frameworkBin, staging,
                                  staging + QStringLiteral("/product/Starlingcraft.exe"),
                                  staging + QStringLiteral("/source/KORPA.pro")};
-    PackagingContext context(inputs, world);
+    Cancellation neverStopped;
+    PackagingContext context(inputs, world, log, &neverStopped);
     context.versionString = versionString;
+    StepChain chain(tools, neverStopped);
+    bool over = false;
+    QObject::connect(&chain, &StepChain::finished, [&over] { over = true; });
 
     const double cpuBefore = finishedChildrenCpuMs();
     const Stopwatch stopwatch;
-    runInstallerTools(context);
+    chain.run(installerToolSteps(context));
+    runEventsUntil([&over] { return over; });
     const StageTime time{stopwatch.elapsedMs(), finishedChildrenCpuMs() - cpuBefore};
     for (const QString &failure : log.failures)
         m_table.addProblem(QStringLiteral("installer stage: %1").arg(failure));

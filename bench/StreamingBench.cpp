@@ -2,6 +2,7 @@
 
 #include "Measure.h"
 #include "ResultTable.h"
+#include "Waiting.h"
 #include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
@@ -18,9 +19,12 @@ void runTool(ToolProcess &process, LogSink &sink, const QString &program, const 
     invocation.program = program;
     invocation.arguments = arguments;
     invocation.timeLimitMs = 600000;
+    bool ended = false;
+    QObject::connect(&runner, &ToolRunner::finished, [&ended] { ended = true; });
     // No completion line: the console must hold the tool's output and
     // nothing else for the order check.
-    runner.run(invocation, {});
+    runner.start(invocation, {});
+    runEventsUntil([&ended] { return ended; });
 }
 
 } // namespace

@@ -29,6 +29,11 @@ public:
 
     bool isRunning() const { return m_running; }
 
+    // The job's log: any thread may append, and the lines leave through
+    // `line` in the order they were appended, mixed in order with the job's
+    // own.
+    LogSink &log() { return m_lines; }
+
 signals:
     void line(const QString &text);
 
@@ -37,8 +42,6 @@ protected:
     // Windows); tests choose another codec to control the bytes.
     explicit Job(QObject *parent = nullptr, QTextCodec *toolCodec = QTextCodec::codecForLocale());
 
-    // The job's log: any thread may append; the lines leave through `line`.
-    LogSink &log() { return m_lines; }
     const Cancellation &cancellation() const { return m_cancellation; }
     ToolRunner &tools() { return m_tools; }
 

@@ -110,7 +110,12 @@ void StepChain::next()
         next();
         return;
     }
-    m_tools.start(call->invocation, call->completionLine);
+    if (!m_tools.start(call->invocation, call->completionLine)) {
+        // Only a tool of someone else's could be running; the step did not.
+        ToolOutcome refused;
+        refused.timeLimitMs = call->invocation.timeLimitMs;
+        stepEnded(step.toolEnded ? step.toolEnded(refused) : StageEnd::GoOn);
+    }
 }
 
 void StepChain::stepEnded(StageEnd end)

@@ -1,5 +1,6 @@
 #include "publish/KeychainCredentialStore.h"
 #include "publish/ReleaseUpload.h"
+#include "support/UploadRun.h"
 #include "support/CollectingLog.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
@@ -15,6 +16,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <optional>
@@ -23,6 +25,21 @@ Q_DECLARE_METATYPE(KeychainKind)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+// What the store answers, waited for.
+std::optional<QString> readBack(CredentialStore &store, const QString &service, const QString &account)
+{
+    bool answered = false;
+    std::optional<QString> password;
+    store.readPassword(service, account, [&](std::optional<QString> found) {
+        answered = true;
+        password = std::move(found);
+    });
+    QDeadlineTimer deadline(30000);
+    while (!answered && !deadline.hasExpired())
+        QTest::qWait(5);
+    return password;
+}
 
 const QString releaseService = QStringLiteral("Starlingcraft release share");
 
@@ -90,7 +107,7 @@ void CredentialsTest::connectionGetsTheStoredPasswordOfTheAccount()
     CollectingLog log;
     const ReleaseShare share{localShareServer(root.path() + QStringLiteral("/host")),
                              QStringLiteral("publish/server"), user};
-    QCOMPARE(uploadRelease(root.path() + QStringLiteral("/staging"), share, connection, credentials, log),
+    QCOMPARE(runUpload(root.path() + QStringLiteral("/staging"), share, connection, credentials, log),
              UploadOutcome::Uploaded);
 
     using Lookups = QList<QPair<QString, QString>>;
@@ -205,7 +222,7 @@ void CredentialsTest::secretServiceEntryIsReadBack()
     }
 
     KeychainCredentialStore store;
-    QCOMPARE(store.readPassword(releaseService, account), password);
+    QCOMPARE(readBack(store, releaseService, account), std::optional<QString>(password));
 }
 
 void CredentialsTest::credentialManagerEntryIsReadBack_data()
@@ -238,7 +255,7 @@ void CredentialsTest::credentialManagerEntryIsReadBack()
     const auto removeEntry = qScopeGuard([&] { deleteGenericCredential(targetName); });
 
     KeychainCredentialStore store;
-    QCOMPARE(store.readPassword(releaseService, account), password);
+    QCOMPARE(readBack(store, releaseService, account), std::optional<QString>(password));
 #else
     QSKIP("the Windows Credential Manager is only on Windows; the Secret Service is tried on Linux");
 #endif

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "fsutil/DirectoryCopy.h"
+#include "support/WindowWork.h"
 #include "support/CollectingLog.h"
 #include "support/FileTree.h"
 #include "support/ImmutableFile.h"
@@ -445,6 +446,7 @@ void DirectoryCopyTest::windowCopyWithoutLastArgumentKeepsExistingFilesAndLogsTo
     MainWindow window;
     QVERIFY(QMetaObject::invokeMethod(&window, "copyDir", Qt::DirectConnection, Q_ARG(QString, source),
                                       Q_ARG(QString, target), Q_ARG(QStringList, QStringList{"*.dll"})));
+    waitForWindowWork(window);
 
     QCOMPARE(readFile(target + "/a.dll"), QByteArray("old"));
     QCOMPARE(readFile(target + "/b.dll"), QByteArray("new"));

@@ -4,6 +4,7 @@
 #include "support/SearchPath.h"
 #include "packaging/VersionStamping.h"
 #include "tools/GitVersion.h"
+#include "tools/ToolProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,20 @@
 #include <QtTest>
 
 namespace {
+
+// The query as a run makes it, on a tool runner of its own, waited for.
+QString querySourceVersion(const QString &folder, CollectingLog &log, int timeLimitMs = 30000)
+{
+    ToolProcess process(log);
+    ToolRunner runner(process, log);
+    std::optional<ToolOutcome> outcome;
+    QObject::connect(&runner, &ToolRunner::finished, [&outcome](const ToolOutcome &ended) { outcome = ended; });
+    runner.start(sourceVersionQuery(folder, timeLimitMs));
+    QDeadlineTimer deadline(60000);
+    while (!outcome && !deadline.hasExpired())
+        QTest::qWait(5);
+    return outcome ? sourceVersionFrom(*outcome, log) : QStringLiteral("no answer");
+}
 
 enum class SourceFolder {
     TagOnCurrentCommit,

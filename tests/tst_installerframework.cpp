@@ -3,7 +3,7 @@
 // windeployqt.exe and robocopy: what the run hands the framework must be
 // accepted by it, and the offline installer must install the payload.
 
-#include "packaging/PackagingRun.h"
+#include "packaging/PackagingJob.h"
 #include "support/FileTree.h"
 #include "support/HeadlessRun.h"
 #include "support/SampleRelease.h"
@@ -143,7 +143,7 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     PackagingInputs inputs = HeadlessRun::inputsFor(sample);
     inputs.qtifwBinFolder = frameworkBin;
 
-    const PackagingResult result = runPackaging(inputs, run.world());
+    const PackagingResult result = run.package(inputs);
 
     const QStringList lines = run.logLines();
     QVERIFY2(result.uploadReady(), qPrintable(lines.join(QLatin1Char('\n'))));

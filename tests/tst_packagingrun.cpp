@@ -6,6 +6,7 @@
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 #include "support/SearchPath.h"
+#include "support/WindowWork.h"
 #include "tools/LogConsole.h"
 
 #include <QApplication>
@@ -105,7 +106,10 @@ QStringList treeOf(const QString &root)
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         const QString relative = QDir(root).relativeFilePath(info.filePath());
-        if (relative != QLatin1String("settings.ini"))
+        // The working folder's settings.ini and the run's own log files are
+        // the tool's; everything else must stay as it was.
+        if (relative != QLatin1String("settings.ini") && relative != QLatin1String("logs")
+            && !relative.startsWith(QLatin1String("logs/")))
             entries.append(QStringLiteral("%1 %2").arg(relative).arg(info.isDir() ? -1 : info.size()));
     }
     entries.sort();
@@ -153,7 +157,7 @@ public:
     QStringList package()
     {
         const QString before = consoleText();
-        QTest::mouseClick(button("pb_package"), Qt::LeftButton);
+        clickAndWait(button("pb_package"));
         QString appended = consoleText().mid(before.size());
         if (!before.isEmpty() && appended.startsWith(QLatin1Char('\n')))
             appended.remove(0, 1);
@@ -465,7 +469,7 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
     }
 }
 
-// Clicks reach the window at the run's event passes; neither a second run
+// Clicks reach the window while the run is at work; neither a second run
 // nor an upload may start from there.
 void PackagingRunTest::runKeepsBothButtonsDisabledUntilItEnds()
 {
@@ -475,13 +479,13 @@ void PackagingRunTest::runKeepsBothButtonsDisabledUntilItEnds()
     QVERIFY(fixture.button("pb_upload")->isEnabled());
 
     const QString emptied = QStringLiteral("清空%1完成").arg(fixture.staging());
-    const int emptiedBefore = fixture.consoleText().split(QLatin1Char('\n')).count(emptied);
+    const QString completed = QStringLiteral("打包完成,可上传至服务器");
     bool insideRun = false;
     bool packageEnabled = true;
     bool uploadEnabled = true;
-    // Fires at the first event pass, which comes right after the emptying.
+    // Fires at the first event pass after the click, while the run is at work.
     QTimer::singleShot(0, &fixture.window(), [&] {
-        insideRun = fixture.consoleText().split(QLatin1Char('\n')).count(emptied) == emptiedBefore + 1;
+        insideRun = fixture.consoleText().split(QLatin1Char('\n')).count(completed) == 1;
         packageEnabled = fixture.button("pb_package")->isEnabled();
         uploadEnabled = fixture.button("pb_upload")->isEnabled();
         QTest::mouseClick(fixture.button("pb_package"), Qt::LeftButton);

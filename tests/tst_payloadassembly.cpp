@@ -29,10 +29,9 @@ struct PayloadFixture
     // The stage's failed steps.
     QStringList assemble()
     {
-        const PackagingWorld world = run.world();
-        PackagingContext context(inputs, world);
-        const StageEnd end = assemblePayload(context);
-        return end == StageEnd::GoOn ? context.failedSteps : QStringList{QStringLiteral("the run was ended")};
+        PackagingContext context = run.contextFor(inputs);
+        run.runSteps(payloadSteps(context));
+        return context.failedSteps;
     }
 
     // The copy lines of the single files, in the order they were written.
@@ -185,8 +184,7 @@ void PayloadAssemblyTest::failedTreeCopiesAreNamedTheFirstTenThenCounted()
     QFETCH(QStringList, failedSteps);
 
     PayloadFixture fixture;
-    const PackagingWorld world = fixture.run.world();
-    PackagingContext context(fixture.inputs, world);
+    PackagingContext context = fixture.run.contextFor(fixture.inputs);
     CopyReport report;
     for (int i = 1; i <= failedFiles; ++i)
         report.failures.append(QStringLiteral("zh/part%1.qm").arg(i));

@@ -51,10 +51,9 @@ public:
     StageEnd refresh(const QString &shareFolder)
     {
         m_run.pluginShareFolder = shareFolder;
-        const PackagingWorld world = m_run.world();
         PackagingInputs inputs;
         inputs.stagingFolder = m_folder.filePath(QStringLiteral("staging"));
-        PackagingContext context(inputs, world);
+        PackagingContext context = m_run.contextFor(inputs);
         return refreshPlugins(context);
     }
     StageEnd refresh() { return refresh(share()); }

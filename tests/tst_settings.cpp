@@ -3,6 +3,7 @@
 #include "tools/LogConsole.h"
 #include "support/FormDefaultTools.h"
 #include "support/WorkingFolder.h"
+#include "support/WindowWork.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -314,7 +315,7 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck()
     qtifw->clear();
     QTest::keyClicks(qtifw, QStringLiteral("ifw"));
 
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pb_package")), Qt::LeftButton);
+    clickAndWait(window.findChild<QPushButton *>(QStringLiteral("pb_package")));
 
     QCOMPARE(consoleLines(window).last(), lastLine);
     QCOMPARE(QFileInfo::exists(folder.path("settings.ini")), saved);

@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCodec>
+
+#include <optional>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(ToolOutcome::End)
@@ -29,10 +32,24 @@ public:
     {
     }
 
+    // Starts the tool and returns its outcome once it has ended.
     ToolOutcome run(const ToolInvocation &invocation, const QString &completionLine = QStringLiteral("done"))
     {
-        return m_runner.run(invocation, [completionLine](const ToolOutcome &) { return completionLine; });
+        std::optional<ToolOutcome> outcome;
+        const auto connection = QObject::connect(&m_runner, &ToolRunner::finished,
+                                                 [&outcome](const ToolOutcome &ended) { outcome = ended; });
+        if (!m_runner.start(invocation, [completionLine](const ToolOutcome &) { return completionLine; })) {
+            QObject::disconnect(connection);
+            return ToolOutcome{};
+        }
+        QDeadlineTimer deadline(60000);
+        while (!outcome && !deadline.hasExpired())
+            QTest::qWait(5);
+        QObject::disconnect(connection);
+        return outcome.value_or(ToolOutcome{});
     }
+
+    ToolRunner &runner() { return m_runner; }
 
     QStringList lines() const { return m_console->text().split(QLatin1Char('\n')); }
     QProcess &process() { return m_process; }

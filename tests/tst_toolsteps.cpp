@@ -1,6 +1,6 @@
 #include "packaging/InstallerGeneration.h"
 #include "packaging/PackagingContext.h"
-#include "packaging/PackagingRun.h"
+#include "packaging/PackagingJob.h"
 #include "support/FileTree.h"
 #include "support/HeadlessRun.h"
 #include "support/ImmutableFile.h"
@@ -86,7 +86,6 @@ class ToolStepsTest : public QObject
 private slots:
     void toolOutcomeDecidesItsLineAndTheRunsEnd_data();
     void toolOutcomeDecidesItsLineAndTheRunsEnd();
-    void installerChoicesAreReadWhenTheirStepIsReached();
     void libraryThatCannotBePrunedIsAFailedStep();
     void offlineInstallerReusesTheRepositoryJustBuilt_data();
     void offlineInstallerReusesTheRepositoryJustBuilt();
@@ -169,42 +168,12 @@ void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd()
     if (limitMs > 0)
         limitOf(run.limits, tool) = limitMs;
 
-    const PackagingResult result = runPackaging(HeadlessRun::inputsFor(sample), run.world());
+    const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
 
     QCOMPARE(verdictLines(run.logLines()), verdicts);
     QCOMPARE(result.uploadReady(), uploadReady);
     // A failed tool skips nothing after it.
     QCOMPARE(sample.tools().calls(QStringLiteral("binarycreator.exe")).size(), installerStarts);
-}
-
-void ToolStepsTest::installerChoicesAreReadWhenTheirStepIsReached()
-{
-    QTemporaryDir folder;
-    SampleRelease sample(folder.path());
-    HeadlessRun run;
-    run.pluginShareFolder = sample.pluginShareFolder();
-    run.limits = roomyLimits();
-    const QString output = sample.stagingFolder() + QStringLiteral("/output");
-
-    PackagingWorld world = run.world();
-    QStringList linesAtOnlineChoice;
-    bool outputMadeBeforeOnlineChoice = false;
-    QStringList linesAtOfflineChoice;
-    world.onlineWanted = [&] {
-        linesAtOnlineChoice = verdictLines(run.logLines());
-        outputMadeBeforeOnlineChoice = QFileInfo(output).isDir();
-        return true;
-    };
-    world.offlineWanted = [&] {
-        linesAtOfflineChoice = verdictLines(run.logLines());
-        return true;
-    };
-
-    QVERIFY(runPackaging(HeadlessRun::inputsFor(sample), world).uploadReady());
-
-    QCOMPARE(linesAtOnlineChoice, (QStringList{deployed, runtimeCopied}));
-    QVERIFY(outputMadeBeforeOnlineChoice);
-    QCOMPARE(linesAtOfflineChoice, (QStringList{deployed, runtimeCopied, repositoryBuilt, onlineBuilt}));
 }
 
 void ToolStepsTest::libraryThatCannotBePrunedIsAFailedStep()
@@ -225,9 +194,8 @@ void ToolStepsTest::libraryThatCannotBePrunedIsAFailedStep()
         QSKIP("this file system or user cannot mark a file immutable");
     sample.tools().remove(QStringLiteral("robocopy"));
 
-    const PackagingWorld world = run.world();
-    PackagingContext context(HeadlessRun::inputsFor(sample), world);
-    QCOMPARE(generateInstallers(context), StageEnd::GoOn);
+    PackagingContext context = run.contextFor(HeadlessRun::inputsFor(sample));
+    run.runSteps(installerSteps(context));
 
     QVERIFY(run.logLines().contains(QStringLiteral("remove tensorflow.dll failed")));
     QVERIFY(run.logLines().contains(QStringLiteral("remove mklml.dll")));
@@ -287,7 +255,7 @@ void ToolStepsTest::offlineInstallerReusesTheRepositoryJustBuilt()
     if (!tool.isEmpty())
         sample.tools().setMode(tool, mode);
 
-    const PackagingResult result = runPackaging(HeadlessRun::inputsFor(sample), run.world());
+    const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
 
     QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("binarycreator.exe")), installerCalls);
     for (const StandInCall &call : sample.tools().calls(QStringLiteral("binarycreator.exe")))
@@ -317,7 +285,7 @@ void ToolStepsTest::cancelledOfflineInstallerIsNotBuiltAgainFromThePackages()
     });
     watcher.start();
 
-    const PackagingResult result = runPackaging(HeadlessRun::inputsFor(sample), run.world());
+    const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
 
     QCOMPARE(result.ending, RunEnding::Cancelled);
     QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("binarycreator.exe")),
@@ -365,7 +333,7 @@ void ToolStepsTest::compressionLevelReachesEveryInstallerTool()
     run.limits = roomyLimits();
     run.compression = {QStringLiteral("installer/compression"), set ? std::optional<QString>(level) : std::nullopt};
 
-    QVERIFY(runPackaging(HeadlessRun::inputsFor(sample), run.world()).uploadReady());
+    QVERIFY(run.package(HeadlessRun::inputsFor(sample)).uploadReady());
 
     const QString ac = passed.isEmpty() ? QString() : passed.join(QLatin1Char(' ')) + QLatin1Char(' ');
     QCOMPARE(argumentsOfEachCall(sample.tools(), QStringLiteral("repogen")),

@@ -1,12 +1,14 @@
 #include "app/MainWindow.h"
 #include "publish/FilePublishing.h"
 #include "publish/ReleaseUpload.h"
+#include "support/UploadRun.h"
 #include "publish/UploadOrder.h"
 #include "support/CollectingLog.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
 #include "support/FileTree.h"
 #include "support/LocalShare.h"
+#include "support/WindowWork.h"
 #include "tools/LogConsole.h"
 
 #include <QDir>
@@ -255,7 +257,7 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     FakeShareConnection connection(true, &log);
     FakeCredentialStore credentials;
     const UploadOutcome outcome =
-        uploadRelease(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::Uploaded);
     QCOMPARE(log.lines, QStringList({
@@ -294,7 +296,7 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
     credentials.store(QStringLiteral("Starlingcraft release share"), QStringLiteral("builder"),
                       QStringLiteral("s3cret"));
     const UploadOutcome outcome =
-        uploadRelease(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::Uploaded);
     QCOMPARE(log.lines, QStringList({
@@ -321,7 +323,7 @@ void UploadTest::refusedConnectionLogsOneLineAndCopiesNothing()
     FakeShareConnection connection(false);
     FakeCredentialStore credentials;
     const UploadOutcome outcome =
-        uploadRelease(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::ConnectionRefused);
     QCOMPARE(log.lines, QStringList{QStringLiteral("连接服务器失败")});
@@ -341,14 +343,14 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     FakeCredentialStore credentials;
     {
         CollectingLog log;
-        QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+        QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
     }
 
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "second");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "second updates");
     QVERIFY(QFile::remove(world.output + QStringLiteral("/repository/old.7z")));
     CollectingLog log;
-    QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
 
     QCOMPARE(log.lines, QStringList({
                             world.copyLine(QStringLiteral("setup.exe")),
@@ -373,7 +375,7 @@ void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()
     CollectingLog log;
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
-    QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
 
     QCOMPARE(log.lines, QStringList({world.copyLine(QStringLiteral("setup.exe")), QStringLiteral("上传完成")}));
     QCOMPARE(QDir(world.repository).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -399,7 +401,7 @@ void UploadTest::missingOutputIsReportedBeforeTheShareIsTouched()
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     const UploadOutcome outcome =
-        uploadRelease(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::NothingToUpload);
     QCOMPARE(log.lines, QStringList{QStringLiteral("上传失败：没有可上传的文件 ") + world.output});
@@ -473,7 +475,7 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
         FileTree::writeFileAt(shareFolder + QLatin1Char('/') + fileOnShare);
 
     FakeCredentialStore credentials;
-    const UploadOutcome outcome = uploadRelease(world.staging, world.share(), connection, credentials, log);
+    const UploadOutcome outcome = runUpload(world.staging, world.share(), connection, credentials, log);
 
     for (QString &line : expectedLines) {
         line.replace(QStringLiteral("{output}"), world.output);
@@ -493,7 +495,7 @@ void UploadTest::unsetServerNamesItsSettingAndTouchesNothing()
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     const ReleaseShare unset{QString(), QStringLiteral("publish/server"), QStringLiteral("builder")};
-    const UploadOutcome outcome = uploadRelease(world.staging, unset, connection, credentials, log);
+    const UploadOutcome outcome = runUpload(world.staging, unset, connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::NotConfigured);
     QCOMPARE(log.lines, QStringList{QStringLiteral("未设置发布服务器，请在settings.ini中设置publish/server")});
@@ -561,7 +563,7 @@ void UploadTest::failedFileLeavesThePreviousUpdatesXmlOnTheShare()
     CollectingLog log;
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
-    QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Incomplete);
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Incomplete);
 
     for (QString &line : expectedLines)
         line.replace(QStringLiteral("{output}"), world.output);
@@ -673,7 +675,7 @@ void UploadTest::readerOfTheShareNeverFindsAHalfDoneRelease()
     writeRelease(world.output, previous);
     {
         CollectingLog log;
-        QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+        QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
     }
     writeRelease(world.output, next);
 
@@ -682,7 +684,7 @@ void UploadTest::readerOfTheShareNeverFindsAHalfDoneRelease()
     while (reader.rounds.load() == 0)
         QThread::yieldCurrentThread();
     CollectingLog log;
-    const UploadOutcome outcome = uploadRelease(world.staging, world.share(), connection, credentials, log);
+    const UploadOutcome outcome = runUpload(world.staging, world.share(), connection, credentials, log);
     reader.stop = true;
     reader.wait();
 
@@ -705,7 +707,7 @@ void UploadTest::linkBackUpInTheOutputIsUploadedOnce()
     CollectingLog log;
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
-    QCOMPARE(uploadRelease(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
 
     QCOMPARE(log.lines, QStringList({world.copyLine(QStringLiteral("setup.exe")),
                                      world.copyLine(QStringLiteral("repository/Updates.xml")),
@@ -766,7 +768,7 @@ void UploadTest::windowUploadsTheStagingFolderShownAtTheClick()
     QCOMPARE(world.find<QLineEdit>("le1")->text(), share.staging);
     world.find<QLineEdit>("le1")->setText(picked);
     upload->setEnabled(true);
-    QTest::mouseClick(upload, Qt::LeftButton);
+    clickAndWait(upload);
 
     QVERIFY(QFileInfo::exists(share.repository + QStringLiteral("/from-picked-folder.exe")));
     QVERIFY(!QFileInfo::exists(share.repository + QStringLiteral("/from-saved-folder.exe")));
@@ -797,7 +799,7 @@ void UploadTest::windowDisablesBothButtonsWhileUploading()
             uploadEnabledDuring = upload->isEnabled();
         },
         Qt::QueuedConnection);
-    QTest::mouseClick(upload, Qt::LeftButton);
+    clickAndWait(upload);
 
     QVERIFY2(seen, "the upload processed events");
     QVERIFY(!packageEnabledDuring);
@@ -844,7 +846,7 @@ void UploadTest::closingTheWindowDuringAnUploadAsksFirst()
             world.window().close();
         },
         Qt::QueuedConnection);
-    QTest::mouseClick(upload, Qt::LeftButton);
+    clickAndWait(upload);
 
     QCOMPARE(question, QStringLiteral("上传正在进行，确定要退出吗？"));
     const QString updatesOnShare = share.repository + QStringLiteral("/repository/Updates.xml");

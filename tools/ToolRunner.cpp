@@ -55,11 +55,11 @@ bool ToolRunner::isRunning() const
     return m_running != nullptr;
 }
 
-void ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &completionLine)
+bool ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &completionLine)
 {
     if (isRunning() || m_toolProcess.state() != QProcess::NotRunning) {
         // The caller's line still comes, so that its step is not left
-        // unreported, but the running tool is left alone.
+        // unreported; `finished` belongs to the tool that is running.
         ToolOutcome refused;
         refused.timeLimitMs = invocation.timeLimitMs;
         if (completionLine) {
@@ -67,8 +67,7 @@ void ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &c
             if (!line.isNull())
                 m_log.appendLine(line);
         }
-        QMetaObject::invokeMethod(this, [this, refused] { emit finished(refused); }, Qt::QueuedConnection);
-        return;
+        return false;
     }
     m_invocation = invocation;
     m_completionLine = completionLine;
@@ -78,7 +77,7 @@ void ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &c
 
     if (m_cancellation && m_cancellation->isRequested()) {
         concludeLater(ToolOutcome::End::Cancelled, invocation.timeLimitMs);
-        return;
+        return true;
     }
     if (invocation.captureOutput) {
         m_capture = new TreeProcess(this);
@@ -87,6 +86,7 @@ void ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &c
     } else {
         launch(m_toolProcess);
     }
+    return true;
 }
 
 void ToolRunner::launch(QProcess &process)
@@ -181,7 +181,9 @@ void ToolRunner::conclude(ToolOutcome outcome)
         m_capture = nullptr;
     }
     appendCompletionLine(outcome);
-    emit finished(outcome);
+    // Never from inside the process's own signal: a next tool started there
+    // would have its pipes torn down by the cleanup that follows the signal.
+    QMetaObject::invokeMethod(this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
 }
 
 void ToolRunner::concludeLater(ToolOutcome::End end, int timeLimitMs)

@@ -75,8 +75,10 @@ public:
                QObject *parent = nullptr);
     ~ToolRunner() override;
 
-    // Refused (outcome "could not start") while another tool is running.
-    void start(const ToolInvocation &invocation, const CompletionLine &completionLine = {});
+    // Refused while another tool is running: the caller's line is still
+    // appended (for the outcome "could not start"), nothing is emitted, and
+    // false says so; the running tool is left alone.
+    bool start(const ToolInvocation &invocation, const CompletionLine &completionLine = {});
 
     bool isRunning() const;
 

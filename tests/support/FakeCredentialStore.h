@@ -3,11 +3,13 @@
 #include "publish/CredentialStore.h"
 
 #include <QHash>
+#include <QList>
 #include <QPair>
 #include <QString>
 
 // A credential store holding the passwords a test puts in, keyed by service
-// and account, that remembers every lookup.
+// and account, that remembers every lookup. It answers at once, from inside
+// the look-up, as some system stores do.
 class FakeCredentialStore : public CredentialStore
 {
 public:
@@ -16,13 +18,15 @@ public:
         m_passwords.insert({service, account}, password);
     }
 
-    std::optional<QString> readPassword(const QString &service, const QString &account) override
+    void readPassword(const QString &service, const QString &account, Answer answer) override
     {
         lookups.append({service, account});
         const auto found = m_passwords.constFind({service, account});
-        if (found == m_passwords.constEnd())
-            return std::nullopt;
-        return *found;
+        if (found == m_passwords.constEnd()) {
+            answer(std::nullopt);
+            return;
+        }
+        answer(*found);
     }
 
     QList<QPair<QString, QString>> lookups;

@@ -30,6 +30,13 @@ public:
     {
     }
 
+    // Where the calls are written from now on, when they are written at all.
+    void redirectTimeline(LogSink &timeline)
+    {
+        if (m_timeline)
+            m_timeline = &timeline;
+    }
+
     void mountOnConnect(const QString &shareFolder, const QString &shareRoot)
     {
         m_shareFolder = shareFolder;
@@ -66,7 +73,7 @@ public:
 
 private:
     const bool m_accept;
-    LogSink *const m_timeline;
+    LogSink *m_timeline;
     QString m_shareFolder;
     QString m_shareRoot;
 };

@@ -1,10 +1,27 @@
 #include "support/HeadlessRun.h"
 
+#include "packaging/PackagingJob.h"
 #include "support/SampleRelease.h"
-#include "tools/GitVersion.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QDeadlineTimer>
+#include <QTest>
+
+namespace {
+
+// Long enough for any run of the stand-in tools on a loaded machine.
+constexpr int longestRunMs = 240000;
+
+template<typename Done>
+void waitUntil(Done done)
+{
+    QDeadlineTimer deadline(longestRunMs);
+    while (!done() && !deadline.hasExpired())
+        QTest::qWait(5);
+    if (!done())
+        QTest::qFail("the run did not end in time", __FILE__, __LINE__);
+}
+
+} // namespace
 
 HeadlessRun::HeadlessRun()
     : m_process(log)
@@ -12,28 +29,49 @@ HeadlessRun::HeadlessRun()
 {
 }
 
-PackagingWorld HeadlessRun::world()
+PackagingWorld HeadlessRun::world() const
 {
-    return PackagingWorld{
-        log,
-        m_tools,
-        [this] { return online; },
-        [this] { return offline; },
-        [] { QCoreApplication::processEvents(); },
-        [this](const QString &folder) { return querySourceVersion(folder, log); },
-        QDate(2024, 5, 17),
-        pluginShareFolder,
-        limits,
-        hostFoldersOfThisProcess(),
-        &cancellation,
-        compression,
-    };
+    PackagingWorld world;
+    world.online = online;
+    world.offline = offline;
+    world.today = QDate(2024, 5, 17);
+    world.pluginShareFolder = pluginShareFolder;
+    world.limits = limits;
+    world.host = hostFoldersOfThisProcess();
+    world.compression = compression;
+    return world;
+}
+
+PackagingContext HeadlessRun::contextFor(const PackagingInputs &inputs)
+{
+    return PackagingContext(inputs, world(), log, &cancellation);
 }
 
 PackagingInputs HeadlessRun::inputsFor(SampleRelease &sample)
 {
     return PackagingInputs{sample.tools().qtBinFolder(), sample.tools().qtifwBinFolder(), sample.stagingFolder(),
                            sample.productExecutable(), sample.projectFile()};
+}
+
+PackagingResult HeadlessRun::package(const PackagingInputs &inputs)
+{
+    PackagingJob job(inputs, world());
+    QObject::connect(&job, &Job::line, [this](const QString &text) { log.appendLine(text); });
+    QObject::connect(&cancellation, &Cancellation::requested, &job, &Job::cancel);
+    std::optional<PackagingResult> result;
+    QObject::connect(&job, &PackagingJob::finished, [&result](const PackagingResult &ended) { result = ended; });
+    job.start();
+    waitUntil([&result] { return result.has_value(); });
+    return result.value_or(PackagingResult{});
+}
+
+void HeadlessRun::runSteps(QVector<JobStep> steps)
+{
+    StepChain chain(m_tools, cancellation);
+    bool over = false;
+    QObject::connect(&chain, &StepChain::finished, [&over](bool) { over = true; });
+    chain.run(std::move(steps));
+    waitUntil([&over] { return over; });
 }
 
 QStringList HeadlessRun::logLines() const

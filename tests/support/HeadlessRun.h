@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/StepChain.h"
+#include "packaging/PackagingContext.h"
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
 #include "support/CollectingLog.h"
@@ -7,12 +9,13 @@
 #include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
+#include <QVector>
+
 class SampleRelease;
 
-// What a packaging run or one of its stages needs around it, without a
-// window: a collecting log, the tool process the window uses wired to it,
-// the real source-version query, and installer choices and limits a test
-// sets.
+// A packaging run without a window: the job the window starts, with its
+// lines collected, and values a test sets; or some of a run's steps on a
+// context the test made.
 class HeadlessRun
 {
 public:
@@ -20,11 +23,20 @@ public:
     HeadlessRun(const HeadlessRun &) = delete;
     HeadlessRun &operator=(const HeadlessRun &) = delete;
 
-    // The world as the window would hand it over, with these members' values.
-    PackagingWorld world();
+    // The world of a run, with these members' values.
+    PackagingWorld world() const;
+
+    // A context for some steps of a run, reporting to the collecting log.
+    PackagingContext contextFor(const PackagingInputs &inputs);
 
     // The form's values for a run on the sample.
     static PackagingInputs inputsFor(SampleRelease &sample);
+
+    // Runs the whole job and returns once it has finished.
+    PackagingResult package(const PackagingInputs &inputs);
+
+    // Runs the steps the way the job does, and returns once they are over.
+    void runSteps(QVector<JobStep> steps);
 
     // The log as the console shows it: a tool's output piece of several
     // lines counts as several.

@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "app/MainWindow.h"
 #include "support/SampleRelease.h"
+#include "support/WindowWork.h"
 #include "tools/LogConsole.h"
 
 #include <QCheckBox>
@@ -61,7 +62,7 @@ void SampleWindow::package()
 {
     widgetNamed<QLineEdit>(*m_window, "le2")->setText(m_sample.productExecutable());
     widgetNamed<QLineEdit>(*m_window, "le3")->setText(m_sample.projectFile());
-    widgetNamed<QPushButton>(*m_window, "pb_package")->click();
+    clickAndWait(widgetNamed<QPushButton>(*m_window, "pb_package"));
 }
 
 QStringList SampleWindow::consoleLines() const
