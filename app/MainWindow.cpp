@@ -5,6 +5,7 @@
 #include "app/DownloadPage.h"
 #include "app/PickerStartFolders.h"
 #include "settings/ToolCheck.h"
+#include "settings/ToolPaths.h"
 #include "app/form/MainWindowForm.h"
 #include "fsutil/DebugFilePruning.h"
 #include "fsutil/DirectoryClearing.h"
@@ -64,6 +65,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     process = new ToolProcess(console(), this);
 
+    if (const auto refusal = settingsFileRefusal(settingsFilePath()))
+        console().appendLine(*refusal);
     if (const auto stored = loadToolLocations(settingsFilePath())) {
         ui->leqt->setText(stored->qtBinFolder);
         ui->leqtifw->setText(stored->qtifwBinFolder);
@@ -181,10 +184,11 @@ void MainWindow::runPackagingFromForm(const Cancellation &cancellation)
     const ActionButtonsLock lock(ui->pb_package, ui->pb_upload);
     if (!checkToolPaths())
         return;
-    saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()});
+    if (!saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()}, console()))
+        return;
 
-    const PackagingInputs inputs{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
-                                 ui->le3->text()};
+    const PackagingInputs inputs{toolFolder(ui->leqt->text()), toolFolder(ui->leqtifw->text()), ui->le1->text(),
+                                 ui->le2->text(), ui->le3->text()};
     ToolRunner tools(*process, console(), &cancellation);
     const SiteSettings site = loadSiteSettings(settingsFilePath());
     const PackagingWorld world{

@@ -7,6 +7,7 @@
 #include "publish/ShareConnection.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCheck.h"
+#include "settings/ToolPaths.h"
 #include "tools/Cancellation.h"
 #include "tools/GitVersion.h"
 #include "tools/LogSink.h"
@@ -66,6 +67,10 @@ ReleaseCommand::ReleaseCommand(LogSink &log, const Cancellation &cancellation, c
 
 ExitStatus ReleaseCommand::run(const CommandRequest &request)
 {
+    if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
+        m_log.appendLine(*refusal);
+        return ExitStatus::StoppedEarly;
+    }
     if (request.action == CommandRequest::Action::Upload) {
         const ToolLocations stored = effectiveToolLocations(settingsFilePath());
         return upload(request.stagingFolder.value_or(stored.stagingFolder));
@@ -76,8 +81,8 @@ ExitStatus ReleaseCommand::run(const CommandRequest &request)
 ExitStatus ReleaseCommand::package(const CommandRequest &request)
 {
     const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-    const PackagingInputs inputs{request.qtBinFolder.value_or(stored.qtBinFolder),
-                                 request.qtifwBinFolder.value_or(stored.qtifwBinFolder),
+    const PackagingInputs inputs{toolFolder(request.qtBinFolder.value_or(stored.qtBinFolder)),
+                                 toolFolder(request.qtifwBinFolder.value_or(stored.qtifwBinFolder)),
                                  request.stagingFolder.value_or(stored.stagingFolder), request.productExecutable,
                                  request.projectFile};
     if (!checkToolLocations(inputs.qtBinFolder, inputs.qtifwBinFolder, m_log).bothFound())
