@@ -4,6 +4,7 @@
 #include "app/DownloadPage.h"
 #include "app/PickerStartFolders.h"
 #include "settings/ToolCheck.h"
+#include "settings/ToolPaths.h"
 #include "app/form/MainWindowForm.h"
 #include "fsutil/DebugFilePruning.h"
 #include "fsutil/DirectoryClearing.h"
@@ -51,6 +52,8 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     new LogConsole(ui->textBrowser);
 
+    if (const auto refusal = settingsFileRefusal(settingsFilePath()))
+        console().appendLine(*refusal);
     if (const auto stored = loadToolLocations(settingsFilePath())) {
         ui->leqt->setText(stored->qtBinFolder);
         ui->leqtifw->setText(stored->qtifwBinFolder);
@@ -179,10 +182,11 @@ void MainWindow::on_pb_package_clicked()
     ui->pb_upload->setEnabled(false);
     if (!checkToolPaths())
         return;
-    saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()});
+    if (!saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()}, console()))
+        return;
 
-    const PackagingRequest request{{ui->leqt->text(), ui->leqtifw->text(), ui->le1->text(), ui->le2->text(),
-                                    ui->le3->text()},
+    const PackagingRequest request{{toolFolder(ui->leqt->text()), toolFolder(ui->leqtifw->text()), ui->le1->text(),
+                                    ui->le2->text(), ui->le3->text()},
                                    ui->checkBox_2->isChecked(),
                                    ui->checkBox_1->isChecked()};
     PackagingJob *const job = makePackagingJob(request, this);

@@ -27,6 +27,10 @@ void print(const QString &text, bool toStandardError)
 
 int runConsoleCommand(const QStringList &arguments)
 {
+    // A pipeline that stops reading (`| head -1`, a pager quit) must not
+    // leave a staging tree half built or an upload half done: the command
+    // finishes its work and exits with its status, writing no more.
+    keepRunningWhenOutputCloses();
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     switch (parsed.kind) {
     case ParsedCommandLine::Kind::Help:

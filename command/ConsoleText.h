@@ -8,4 +8,14 @@
 // standard error) at once. A Windows console is given the text as UTF-16,
 // so that Chinese shows whatever its code page; anything else (a pipe, a
 // file, a terminal elsewhere) receives the UTF-8 bytes.
+//
+// Once a write to a stream has failed (its reader is gone: a pager quit,
+// `head` had its lines, a pipeline dropped the log), that stream is closed
+// for the command: later lines to it are dropped, never retried, and the
+// work goes on to its end.
 void writeConsoleLine(const std::string &utf8, bool toStandardError = false);
+
+// From here on a reader that goes away neither ends nor stops the process:
+// on POSIX the signal a write into a closed pipe raises (SIGPIPE) is
+// ignored, and the write fails instead.
+void keepRunningWhenOutputCloses();

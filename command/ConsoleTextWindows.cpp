@@ -8,9 +8,12 @@
 
 #include "command/ConsoleText.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
+
+std::atomic_bool outputClosed[2] = {false, false};
 
 std::wstring fromUtf8(const std::string &utf8)
 {
@@ -22,20 +25,27 @@ std::wstring fromUtf8(const std::string &utf8)
     return wide;
 }
 
-void writeBytes(HANDLE handle, const std::string &bytes)
+// A pipe whose reader has gone fails the write with ERROR_NO_DATA (or
+// ERROR_BROKEN_PIPE); like any other failed write, it means the next line
+// would fail as well.
+bool writeBytes(HANDLE handle, const std::string &bytes)
 {
     DWORD written = 0;
     for (std::size_t done = 0; done < bytes.size(); done += written) {
         if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)
             || written == 0)
-            return;
+            return false;
     }
+    return true;
 }
 
 } // namespace
 
 void writeConsoleLine(const std::string &utf8, bool toStandardError)
 {
+    std::atomic_bool &closed = outputClosed[toStandardError ? 1 : 0];
+    if (closed)
+        return;
     const HANDLE handle = GetStdHandle(toStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return;
@@ -44,8 +54,16 @@ void writeConsoleLine(const std::string &utf8, bool toStandardError)
         // A console shows UTF-16 as it is; bytes it would read in its code page.
         const std::wstring line = fromUtf8(utf8) + L"\r\n";
         DWORD written = 0;
-        WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        if (!WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr))
+            closed = true;
         return;
     }
-    writeBytes(handle, utf8 + "\r\n");
+    if (!writeBytes(handle, utf8 + "\r\n"))
+        closed = true;
+}
+
+void keepRunningWhenOutputCloses()
+{
+    // Nothing to do: Windows has no signal for a closed pipe, the write
+    // fails and writeConsoleLine stops writing to it.
 }

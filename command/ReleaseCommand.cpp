@@ -6,6 +6,7 @@
 #include "release/ReleaseJobs.h"
 #include "settings/AppSettings.h"
 #include "settings/ToolCheck.h"
+#include "settings/ToolPaths.h"
 #include "tools/LogSink.h"
 
 #include <QMetaObject>
@@ -65,6 +66,11 @@ void ReleaseCommand::interrupt()
 
 void ReleaseCommand::start(const CommandRequest &request)
 {
+    if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
+        m_log.appendLine(*refusal);
+        conclude(ExitStatus::StoppedEarly);
+        return;
+    }
     if (request.action == CommandRequest::Action::Upload) {
         const ToolLocations stored = effectiveToolLocations(settingsFilePath());
         upload(request.stagingFolder.value_or(stored.stagingFolder));
@@ -76,8 +82,8 @@ void ReleaseCommand::start(const CommandRequest &request)
 void ReleaseCommand::package(const CommandRequest &request)
 {
     const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-    const PackagingRequest packaging{{request.qtBinFolder.value_or(stored.qtBinFolder),
-                                      request.qtifwBinFolder.value_or(stored.qtifwBinFolder),
+    const PackagingRequest packaging{{toolFolder(request.qtBinFolder.value_or(stored.qtBinFolder)),
+                                      toolFolder(request.qtifwBinFolder.value_or(stored.qtifwBinFolder)),
                                       request.stagingFolder.value_or(stored.stagingFolder),
                                       request.productExecutable, request.projectFile},
                                      request.online,

@@ -1,7 +1,11 @@
 #include "settings/AppSettings.h"
 
+#include "settings/IniFile.h"
+#include "settings/IniValues.h"
+#include "tools/LogSink.h"
+
+#include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
@@ -17,17 +21,31 @@ const QString releaseServerSettingKey = QStringLiteral("publish/server");
 const QString releaseUserKey = QStringLiteral("publish/user");
 const QString installerCompressionSettingKey = QStringLiteral("installer/compression");
 
-QString textValue(const QSettings &settings, const QString &key, const QString &fallback = QString())
+// The three folders are read as Windows paths are written; the values of
+// the site keep the meaning QSettings gave them.
+QString folderValue(const IniFile &file, const QString &key, const QString &fallback = QString())
 {
-    return settings.value(key, fallback).toString();
+    const std::optional<QString> raw = file.rawValue(key);
+    return raw ? folderFromIniValue(*raw) : fallback;
 }
 
-std::optional<QString> optionalTextValue(const QSettings &settings, const QString &key)
+std::optional<QString> optionalTextValue(const IniFile &file, const QString &key)
 {
-    if (!settings.contains(key))
+    const std::optional<QString> raw = file.rawValue(key);
+    if (!raw)
         return std::nullopt;
-    // A value with a comma reads back as a list; the operator wrote one text.
-    return settings.value(key).toStringList().join(QLatin1Char(','));
+    return textFromIniValue(*raw);
+}
+
+QString textValue(const IniFile &file, const QString &key, const QString &fallback = QString())
+{
+    return optionalTextValue(file, key).value_or(fallback);
+}
+
+QString refusalLine(const QString &iniPath)
+{
+    return QStringLiteral("设置文件既不是UTF-8编码，也不能按本机的系统代码页读取，未使用：%1")
+        .arg(QDir::toNativeSeparators(QFileInfo(iniPath).absoluteFilePath()));
 }
 
 } // namespace
@@ -37,13 +55,20 @@ QString settingsFilePath()
     return QStringLiteral("settings.ini");
 }
 
+std::optional<QString> settingsFileRefusal(const QString &iniPath)
+{
+    if (IniFile::read(iniPath).reading() != IniFile::Reading::Refused)
+        return std::nullopt;
+    return refusalLine(iniPath);
+}
+
 std::optional<ToolLocations> loadToolLocations(const QString &iniPath)
 {
-    if (!QFileInfo::exists(iniPath))
+    const IniFile file = IniFile::read(iniPath);
+    if (file.reading() != IniFile::Reading::Read)
         return std::nullopt;
-    const QSettings settings(iniPath, QSettings::IniFormat);
-    return ToolLocations{textValue(settings, qtBinKey), textValue(settings, qtifwBinKey),
-                         textValue(settings, stagingFolderKey, stagingFolderDefault)};
+    return ToolLocations{folderValue(file, qtBinKey), folderValue(file, qtifwBinKey),
+                         folderValue(file, stagingFolderKey, stagingFolderDefault)};
 }
 
 ToolLocations toolLocationsWithoutSettings()
@@ -57,23 +82,32 @@ ToolLocations effectiveToolLocations(const QString &iniPath)
     return loadToolLocations(iniPath).value_or(toolLocationsWithoutSettings());
 }
 
-void saveToolLocations(const QString &iniPath, const ToolLocations &locations)
+bool saveToolLocations(const QString &iniPath, const ToolLocations &locations, LogSink &log)
 {
-    QSettings settings(iniPath, QSettings::IniFormat);
-    settings.setValue(qtBinKey, locations.qtBinFolder);
-    settings.setValue(qtifwBinKey, locations.qtifwBinFolder);
-    settings.setValue(stagingFolderKey, locations.stagingFolder);
-    settings.sync();
+    IniFile file = IniFile::read(iniPath);
+    // Written over, a file the tool could not read would lose whatever the
+    // operator wrote in it.
+    if (file.reading() == IniFile::Reading::Refused) {
+        log.appendLine(refusalLine(iniPath));
+        return false;
+    }
+    file.setRawValue(qtBinKey, iniValueFromFolder(locations.qtBinFolder));
+    file.setRawValue(qtifwBinKey, iniValueFromFolder(locations.qtifwBinFolder));
+    file.setRawValue(stagingFolderKey, iniValueFromFolder(locations.stagingFolder));
+    // UTF-8 whatever the file came in: it is read the same on every
+    // machine, whatever its code page, and it is what the tool reads first.
+    file.write(iniPath);
+    return true;
 }
 
 SiteSettings loadSiteSettings(const QString &iniPath)
 {
-    const QSettings settings(iniPath, QSettings::IniFormat);
-    return SiteSettings{textValue(settings, mirrorHostKey, mirrorHostDefault),
-                        textValue(settings, pluginServerSettingKey),
-                        textValue(settings, releaseServerSettingKey),
-                        textValue(settings, releaseUserKey),
-                        optionalTextValue(settings, installerCompressionSettingKey)};
+    const IniFile file = IniFile::read(iniPath);
+    return SiteSettings{textValue(file, mirrorHostKey, mirrorHostDefault),
+                        textValue(file, pluginServerSettingKey),
+                        textValue(file, releaseServerSettingKey),
+                        textValue(file, releaseUserKey),
+                        optionalTextValue(file, installerCompressionSettingKey)};
 }
 
 QString releaseServerKey()

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class LogSink;
+
 // Everything the tool keeps in settings.ini, with its keys and defaults in
 // AppSettings.cpp and nowhere else.
 
@@ -32,7 +34,12 @@ struct SiteSettings
 // The file next to the working directory that holds both.
 QString settingsFilePath();
 
-// Nothing when no file (or folder) of that name exists.
+// The line that says the file is not used: its bytes are neither UTF-8
+// nor text in the system's code page. Nothing for any other file, or none.
+std::optional<QString> settingsFileRefusal(const QString &iniPath);
+
+// Nothing when no file (or folder) of that name exists, or when the file
+// is refused.
 std::optional<ToolLocations> loadToolLocations(const QString &iniPath);
 
 // The values a window shows when settings.ini does not exist: the form's
@@ -42,8 +49,13 @@ ToolLocations toolLocationsWithoutSettings();
 // What the window would show for the three values: the file's, or the
 // form's texts when there is no file.
 ToolLocations effectiveToolLocations(const QString &iniPath);
-void saveToolLocations(const QString &iniPath, const ToolLocations &locations);
 
+// Writes the three values into the file, changing only their lines; the
+// other keys and the comments stay. A refused file is left as it is, with
+// its line in log, and false.
+bool saveToolLocations(const QString &iniPath, const ToolLocations &locations, LogSink &log);
+
+// The site's values; a refused file reads as one without keys.
 SiteSettings loadSiteSettings(const QString &iniPath);
 
 // The key a missing release server is configured under, for the operator.

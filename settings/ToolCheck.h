@@ -13,6 +13,7 @@ struct ToolCheck
     bool bothFound() const { return deploymentToolFound && installerToolFound; }
 };
 
-// Looks for windeployqt.exe and binarycreator.exe in the folders as typed,
-// with one line for each that is missing, in that order.
+// Looks for windeployqt.exe and binarycreator.exe in the folders as typed
+// (see toolFolder), with one line for each that is missing, in that order,
+// each followed by a line with the path that was looked at.
 ToolCheck checkToolLocations(const QString &qtBinFolder, const QString &qtifwBinFolder, LogSink &log);

@@ -2,9 +2,16 @@
 
 #include "fsutil/FilePaths.h"
 
-QString toolPathInFolder(const QString &folderText, const QString &fileName)
+QString toolFolder(const QString &folderText)
 {
     QString folder = folderText;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return joinPath(folder, fileName);
+    // Tools run in folders of the staging tree, where a relative path would
+    // name something else than the folder that was checked.
+    return absoluteCleanPath(folder.isEmpty() ? QStringLiteral(".") : folder);
+}
+
+QString toolPathInFolder(const QString &folderText, const QString &fileName)
+{
+    return joinPath(toolFolder(folderText), fileName);
 }

@@ -2,7 +2,12 @@
 
 #include <QString>
 
-// The path of a tool inside a folder as the operator typed it: backslashes
-// and a trailing separator are accepted, and an empty folder names the
-// working directory.
+// A tool folder as the operator gave it (in the window, in settings.ini or
+// on the command line), as the tools are looked for and started: absolute,
+// a relative folder taken from the working folder, with forward slashes and
+// no separator at the end. Backslashes are accepted, and an empty folder
+// names the working folder.
+QString toolFolder(const QString &folderText);
+
+// The path of a tool inside such a folder.
 QString toolPathInFolder(const QString &folderText, const QString &fileName);

@@ -67,6 +67,7 @@ enum class StagingAfter {
 const QString anyLines = QStringLiteral("{any}");
 // In an expected line: the staging folder's text.
 const QString stagingToken = QStringLiteral("{staging}");
+const QString nowhereToken = QStringLiteral("{nowhere}");
 
 const QString templatePackageXml = QStringLiteral("source/AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml");
 
@@ -298,7 +299,9 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
     QTest::newRow("both tools missing")
         << false << Setup::ToolsMissing
         << QStringList{QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录"),
-                       QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录")}
+                       QStringLiteral("检查的路径：{nowhere}/windeployqt.exe"),
+                       QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录"),
+                       QStringLiteral("检查的路径：{nowhere}/binarycreator.exe")}
         << false << StagingAfter::Untouched << false << QStringLiteral("leqtifw");
     QTest::newRow("no executable and no project file: only the first is asked for")
         << false << Setup::NoProductNoProject << QStringList{QStringLiteral("请先选择Starlingcraft.exe")} << true
@@ -405,8 +408,12 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
     const QString typedStaging = fixture.lineEdit("le1")->text();
     const QString stagingOnDisk = typedStaging.isEmpty() ? QDir::currentPath() : typedStaging;
     const QStringList treeBefore = treeOf(stagingOnDisk);
-    for (QString &line : lines)
+    for (QString &line : lines) {
         line.replace(stagingToken, typedStaging);
+        // The tool check names the path it looked at in the system's own form.
+        if (line.contains(nowhereToken))
+            line = QDir::toNativeSeparators(line.replace(nowhereToken, fixture.sample().folder() + QStringLiteral("/nowhere")));
+    }
 
     QStringList appended;
     if (setup == Setup::GitNotOnSearchPath) {

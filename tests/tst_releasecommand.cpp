@@ -5,6 +5,7 @@
 #include "support/LocalShare.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
+#include "support/ScriptedTool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
@@ -86,6 +88,25 @@ public:
         return result;
     }
 
+    // settings.ini as an operator writes it by hand for a pipeline machine,
+    // with the sample's plug-in server and release share.
+    QString handWrittenSettings(const QString &qt, const QString &qtifw, const QString &staging) const
+    {
+        return QStringLiteral("; nightly release job\n[env]\nqt=%1\nqtifw=%2\n\n[folder]\n; emptied by every run\n"
+                              "package=%3\n\n[plugins]\nserver=%4\n[publish]\nserver=%5\n")
+            .arg(qt, qtifw, staging, sample.pluginServer(), localShareServer(releaseHost()));
+    }
+
+    void writeSettings(const QByteArray &bytes) const { FileTree::writeFileAt(settingsPath(), bytes); }
+
+    // A folder of the sample as a path relative to the sample's folder, the
+    // working folder of the command, in Windows' form.
+    QString relativeWithBackslashes(const QString &path) const
+    {
+        return QDir::toNativeSeparators(QDir(sample.folder()).relativeFilePath(path)).replace(QLatin1Char('/'),
+                                                                                          QLatin1Char('\\'));
+    }
+
 private:
     QTemporaryDir m_root;
 
@@ -111,6 +132,11 @@ private slots:
     void interruptStopsTheRunningToolAndStartsNoOther();
     void uploadFollowsACompleteRunWhenAskedFor();
     void uploadAloneTakesTheStagingFoldersOutput();
+    void handWrittenSettingsAreReadAsMeant_data();
+    void handWrittenSettingsAreReadAsMeant();
+    void settingsInTheSystemCodePageAreReadInItOrRefused();
+    void closedOutputLetsTheRunAndTheUploadFinish_data();
+    void closedOutputLetsTheRunAndTheUploadFinish();
 };
 
 void ReleaseCommandTest::completeRunGivesTheWindowsLinesAndExitsZero()
@@ -145,7 +171,7 @@ void ReleaseCommandTest::runEndingsGiveTheirExitStatus_data()
     QTest::newRow("staging folder refused: 2") << QStringLiteral("staging is the source tree") << 2
                                                << QStringLiteral("打包文件夹不安全，不能清空：{source}");
     QTest::newRow("tool missing: 2") << QStringLiteral("no windeployqt") << 2
-                                     << QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录");
+                                     << QStringLiteral("检查的路径：{qt}/windeployqt.exe");
     QTest::newRow("no product chosen: 2") << QStringLiteral("no product") << 2
                                           << QStringLiteral("请先选择Starlingcraft.exe");
     QTest::newRow("no version: 2") << QStringLiteral("no repository") << 2 << QStringLiteral("获取源代码版本失败");
@@ -176,7 +202,14 @@ void ReleaseCommandTest::runEndingsGiveTheirExitStatus()
 
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY(!result.lines.isEmpty());
-    QCOMPARE(result.lines.last(), QString(lastLine).replace(QStringLiteral("{source}"), source));
+    QString expectedLast = QString(lastLine).replace(QStringLiteral("{source}"), source);
+    if (expectedLast.contains(QStringLiteral("{qt}"))) {
+        // The tool check names the path it looked at in the system's own form.
+        expectedLast = QDir::toNativeSeparators(
+            expectedLast.replace(QStringLiteral("{qt}"), fixture.sample.tools().qtBinFolder()));
+        QCOMPARE(result.lines.value(result.lines.size() - 2), QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录"));
+    }
+    QCOMPARE(result.lines.last(), expectedLast);
     if (situation != QLatin1String("no repository"))
         QCOMPARE(FileTree::filesBelow(source), sourceBefore);
 }
@@ -321,6 +354,158 @@ void ReleaseCommandTest::uploadAloneTakesTheStagingFoldersOutput()
     // No upload after a run that did not complete.
     QCOMPARE(failedRun.exitCode, 1);
     QVERIFY(!failedRun.lines.contains(QStringLiteral("上传完成")));
+}
+
+void ReleaseCommandTest::handWrittenSettingsAreReadAsMeant_data()
+{
+    QTest::addColumn<QString>("encoding");   // "utf-8" or "utf-8 bom"
+    QTest::addColumn<QString>("tools");      // "absolute", "relative" or "command line"
+    QTest::addColumn<QString>("stagingName");
+
+    QTest::newRow("UTF-8 without a byte-order mark, ';' and ',' in a Chinese staging folder")
+        << "utf-8" << "absolute" << QStringLiteral("打包 目录;old,x");
+    QTest::newRow("UTF-8 with a byte-order mark") << "utf-8 bom" << "absolute" << QStringLiteral("打包 目录");
+    QTest::newRow("relative tool folders with backslashes, single and doubled")
+        << "utf-8" << "relative" << QStringLiteral("staging");
+    QTest::newRow("relative tool folders on the command line")
+        << "utf-8" << "command line" << QStringLiteral("staging");
+}
+
+void ReleaseCommandTest::handWrittenSettingsAreReadAsMeant()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QString, tools);
+    QFETCH(QString, stagingName);
+
+    CommandFixture fixture;
+    StandInTools &standIns = fixture.sample.tools();
+    const QString staging = fixture.sample.folder() + QLatin1Char('/') + stagingName;
+    QStringList arguments = fixture.packageArguments();
+    QString qt = standIns.qtBinFolder();
+    QString qtifw = standIns.qtifwBinFolder();
+    if (tools == QLatin1String("relative")) {
+        qt = fixture.relativeWithBackslashes(qt);
+        qtifw = fixture.relativeWithBackslashes(qtifw).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    } else if (tools == QLatin1String("command line")) {
+        arguments << QStringLiteral("--qt") << fixture.relativeWithBackslashes(qt) << QStringLiteral("--qtifw")
+                  << fixture.relativeWithBackslashes(qtifw);
+        qt = QStringLiteral("nowhere");
+        qtifw = QStringLiteral("nowhere");
+    }
+    QByteArray bytes = fixture.handWrittenSettings(qt, qtifw, staging).toUtf8();
+    if (encoding == QLatin1String("utf-8 bom"))
+        bytes.prepend("\xEF\xBB\xBF");
+    fixture.writeSettings(bytes);
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.last(), finishedLine);
+    QVERIFY(QFileInfo::exists(staging + QStringLiteral("/output/offline_installer_") + SampleRelease::versionString()));
+    // The tools started were the ones the check found.
+    QCOMPARE(standIns.calls(QStringLiteral("windeployqt.exe")).size(), 1);
+    QCOMPARE(standIns.calls(QStringLiteral("repogen")).size(), 1);
+    QCOMPARE(FileTree::readFile(fixture.settingsPath()), bytes);
+}
+
+void ReleaseCommandTest::settingsInTheSystemCodePageAreReadInItOrRefused()
+{
+    QTextCodec *const gbk = QTextCodec::codecForName("GBK");
+    if (!gbk)
+        QSKIP("this Qt has no GBK codec");
+    CommandFixture fixture;
+    const QString staging = fixture.sample.folder() + QStringLiteral("/打包 目录");
+    const QString text = fixture.handWrittenSettings(fixture.sample.tools().qtBinFolder(),
+                                                     fixture.sample.tools().qtifwBinFolder(), staging);
+    const QByteArray bytes = gbk->fromUnicode(text);
+    fixture.writeSettings(bytes);
+    // The command runs on this machine, in this machine's code page: GBK on
+    // a Chinese Windows gives the folder above, a Western one another name
+    // for the same bytes, and a UTF-8 one nothing the tool could trust.
+    QTextCodec *const local = QTextCodec::codecForLocale();
+    const bool refused = local->mibEnum() == 106;
+    if (!refused && local->fromUnicode(local->toUnicode(bytes)) != bytes)
+        QSKIP(qPrintable(QStringLiteral("the system's code page (%1) does not hold these bytes")
+                             .arg(QString::fromLatin1(local->name()))));
+    const QString stagingInLocalCodePage = local->toUnicode(gbk->fromUnicode(staging));
+
+    const CommandResult result = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(FileTree::readFile(fixture.settingsPath()), bytes);
+    if (refused) {
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.lines,
+                 QStringList{QStringLiteral("设置文件既不是UTF-8编码，也不能按本机的系统代码页读取，未使用：%1")
+                                 .arg(QDir::toNativeSeparators(fixture.settingsPath()))});
+        QVERIFY(!QFileInfo::exists(staging));
+        QVERIFY(!QFileInfo::exists(fixture.sample.stagingFolder()));
+        return;
+    }
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(QFileInfo::exists(stagingInLocalCodePage + QStringLiteral("/output/offline_installer_")
+                              + SampleRelease::versionString()));
+}
+
+void ReleaseCommandTest::closedOutputLetsTheRunAndTheUploadFinish_data()
+{
+    QTest::addColumn<QString>("reader");
+#ifdef Q_OS_UNIX
+    QTest::newRow("| head -1") << "head -1";
+#endif
+    QTest::newRow("a reader that leaves after the first line") << "first line";
+}
+
+void ReleaseCommandTest::closedOutputLetsTheRunAndTheUploadFinish()
+{
+    QFETCH(QString, reader);
+
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    StandInTools &tools = fixture.sample.tools();
+    // The first lines are out long before the deployment tool is done, so
+    // every line after it meets a pipe nobody reads any more.
+    tools.setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("sleep 1500"));
+    const QStringList arguments = fixture.packageArguments() << QStringLiteral("--upload");
+
+    QProcess command;
+    QProcess firstLine;
+    for (QProcess *process : {&command, &firstLine})
+        process->setWorkingDirectory(fixture.sample.folder());
+    if (reader == QLatin1String("head -1")) {
+        firstLine.start(QStringLiteral("bash"),
+                        QStringList{QStringLiteral("-c"),
+                                    QStringLiteral("\"$0\" \"$@\" | head -1; exit \"${PIPESTATUS[0]}\""),
+                                    QStringLiteral(RELEASE_COMMAND_PATH)}
+                            + arguments);
+        QVERIFY(firstLine.waitForFinished(120000));
+        QCOMPARE(firstLine.exitStatus(), QProcess::NormalExit);
+        // bash gives the command's own status; a death by SIGPIPE is 141.
+        QCOMPARE(firstLine.exitCode(), 0);
+    } else {
+        const QString readerPath =
+            installScriptedTool(fixture.sample.folder(), QStringLiteral("first-line"), "line\n");
+        QVERIFY(!readerPath.isEmpty());
+        command.setStandardOutputProcess(&firstLine);
+        firstLine.start(readerPath, QStringList());
+        QVERIFY(firstLine.waitForStarted(30000));
+        command.start(QStringLiteral(RELEASE_COMMAND_PATH), arguments);
+        QVERIFY(command.waitForFinished(120000));
+        QVERIFY(firstLine.waitForFinished(30000));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(command.exitCode(), 0);
+    }
+    const QString shown = QString::fromUtf8(firstLine.readAllStandardOutput()).trimmed();
+
+    QVERIFY(!shown.isEmpty());
+    QVERIFY2(!shown.contains(QLatin1Char('\n')), qPrintable(shown));
+    // The run went on past the deployment tool to its installers, and the
+    // upload after it.
+    QCOMPARE(tools.calls(QStringLiteral("binarycreator.exe")).size(), 2);
+    QVERIFY(QFileInfo::exists(fixture.sample.stagingFolder() + QStringLiteral("/output/offline_installer_")
+                              + SampleRelease::versionString()));
+    QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/repository/Updates.xml")));
+    QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/online_installer_")
+                              + SampleRelease::versionString()));
 }
 
 QTEST_MAIN(ReleaseCommandTest)

@@ -1,6 +1,8 @@
 #include "settings/AppSettings.h"
 #include "app/MainWindow.h"
 #include "tools/LogConsole.h"
+#include "support/CollectingLog.h"
+#include "support/FileTree.h"
 #include "support/FormDefaultTools.h"
 #include "support/WorkingFolder.h"
 #include "support/WindowWork.h"
@@ -15,7 +17,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextCodec>
 #include <QUrl>
 
 #include <optional>
@@ -24,6 +28,90 @@ namespace {
 
 const QString qtMissingLine = QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录");
 const QString qtifwMissingLine = QStringLiteral("QtIFW binarycreator.exe 不存在，请设置QtIFW bin目录");
+
+const QString checkedPathPrefix = QStringLiteral("检查的路径：");
+
+// "检查的路径：" and the path, relative to the working folder, that the check
+// looked at; expanded by expandedLines once the working folder exists.
+QString checkedPathLine(const QString &relativePath)
+{
+    return checkedPathPrefix + QStringLiteral("{wd}/") + relativePath;
+}
+
+QString refusalLine(const QString &iniPath)
+{
+    return QStringLiteral("设置文件既不是UTF-8编码，也不能按本机的系统代码页读取，未使用：%1")
+        .arg(QDir::toNativeSeparators(QFileInfo(iniPath).absoluteFilePath()));
+}
+
+// Lines of a row with the working folder put in: the check names the
+// paths it looked at in the system's own form.
+QStringList expandedLines(const QStringList &lines)
+{
+    QStringList expanded;
+    for (const QString &line : lines) {
+        if (line.startsWith(checkedPathPrefix + QStringLiteral("{wd}/"))) {
+            QString relative = line.mid(checkedPathPrefix.size() + 5);
+            relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            expanded.append(checkedPathPrefix
+                            + QDir::toNativeSeparators(QDir::cleanPath(QDir::currentPath() + QLatin1Char('/') + relative)));
+        } else if (line == QLatin1String("{refusal}")) {
+            expanded.append(refusalLine(QStringLiteral("settings.ini")));
+        } else {
+            expanded.append(line);
+        }
+    }
+    return expanded;
+}
+
+// A settings.ini as an operator's editor saves it. "utf-8", "utf-8 bom",
+// or the name of a code page ("GBK"); empty bytes when this Qt lacks it.
+QByteArray encodedSettings(const QString &text, const QString &encoding)
+{
+    if (encoding == QLatin1String("utf-8"))
+        return text.toUtf8();
+    if (encoding == QLatin1String("utf-8 bom"))
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTextCodec *const codec = QTextCodec::codecForName(encoding.toLatin1());
+    return codec ? codec->fromUnicode(text) : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// For the life of the object the system's code page is taken to be the
+// named one (nothing changes for an empty name), as on a Windows of that
+// language.
+class LocalCodePage
+{
+public:
+    explicit LocalCodePage(const QByteArray &name)
+    {
+        if (name.isEmpty())
+            return;
+        m_codec = QTextCodec::codecForName(name);
+        if (m_codec) {
+            QTextCodec::setCodecForLocale(m_codec);
+            m_changed = true;
+        }
+    }
+    ~LocalCodePage()
+    {
+        if (m_changed)
+            QTextCodec::setCodecForLocale(nullptr);
+    }
+    LocalCodePage(const LocalCodePage &) = delete;
+    LocalCodePage &operator=(const LocalCodePage &) = delete;
+
+    bool available() const { return m_codec != nullptr; }
+
+private:
+    QTextCodec *m_codec = nullptr;
+    bool m_changed = false;
+};
 
 void writeSettings(const WorkingFolder &folder, const QVariantMap &values)
 {
@@ -73,6 +161,13 @@ private slots:
     void startupTakesStoredValues();
     void startupToolCheck_data();
     void startupToolCheck();
+    void handWrittenSettingsAsTheWindowReadsThem_data();
+    void handWrittenSettingsAsTheWindowReadsThem();
+    void siteValuesKeepTheMeaningQSettingsGaveThem_data();
+    void siteValuesKeepTheMeaningQSettingsGaveThem();
+    void windowSaveKeepsCommentsAndOtherKeys_data();
+    void windowSaveKeepsCommentsAndOtherKeys();
+    void refusedSettingsFileIsNeverWritten();
     void failedToolCheckLeavesFocusInTheLastClearedField_data();
     void failedToolCheckLeavesFocusInTheLastClearedField();
     void saveKeepsTypedValuesAndLeavesSiteValuesAlone_data();
@@ -158,14 +253,16 @@ void SettingsTest::startupToolCheck_data()
     QTest::addColumn<QString>("qtifwAfter");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("both missing, reported in order")
-        << "qt/bin" << "ifw/bin" << QStringList() << "" << "" << QStringList{qtMissingLine, qtifwMissingLine};
+    QTest::newRow("both missing, reported in order, each with the path looked at")
+        << "qt/bin" << "ifw/bin" << QStringList() << "" << ""
+        << QStringList{qtMissingLine, checkedPathLine("qt/bin/windeployqt.exe"), qtifwMissingLine,
+                       checkedPathLine("ifw/bin/binarycreator.exe")};
     QTest::newRow("only the installer framework missing")
         << "qt/bin" << "ifw/bin" << QStringList{"qt/bin/windeployqt.exe"} << "qt/bin" << ""
-        << QStringList{qtifwMissingLine};
+        << QStringList{qtifwMissingLine, checkedPathLine("ifw/bin/binarycreator.exe")};
     QTest::newRow("only Qt missing, repogen alone does not count")
         << "qt/bin" << "ifw/bin" << QStringList{"qt/bin/repogen", "ifw/bin/binarycreator.exe"} << "" << "ifw/bin"
-        << QStringList{qtMissingLine};
+        << QStringList{qtMissingLine, checkedPathLine("qt/bin/windeployqt.exe")};
     QTest::newRow("backslashes")
         << "tools\\qt\\bin" << "tools\\ifw\\bin"
         << QStringList{"tools/qt/bin/windeployqt.exe", "tools/ifw/bin/binarycreator.exe"}
@@ -177,6 +274,12 @@ void SettingsTest::startupToolCheck_data()
     QTest::newRow("entries that are folders pass")
         << "qt" << "ifw" << QStringList{"qt/windeployqt.exe/", "ifw/binarycreator.exe/"} << "qt" << "ifw"
         << QStringList();
+    QTest::newRow("relative folders shown from the working folder")
+        << "tools\\qt\\..\\qt-bin\\" << "" << QStringList{"binarycreator.exe"} << "" << ""
+        << QStringList{qtMissingLine, checkedPathLine("tools/qt-bin/windeployqt.exe")};
+    QTest::newRow("an empty folder names the working folder")
+        << "qt" << "" << QStringList{"qt/windeployqt.exe"} << "qt" << ""
+        << QStringList{qtifwMissingLine, checkedPathLine("binarycreator.exe")};
 }
 
 void SettingsTest::startupToolCheck()
@@ -197,7 +300,7 @@ void SettingsTest::startupToolCheck()
 
     QCOMPARE(field(window, "leqt")->text(), qtAfter);
     QCOMPARE(field(window, "leqtifw")->text(), qtifwAfter);
-    QCOMPARE(consoleLines(window), lines);
+    QCOMPARE(consoleLines(window), expandedLines(lines));
     QCOMPARE(window.checkToolPaths(), lines.isEmpty());
 }
 
@@ -240,6 +343,9 @@ void SettingsTest::saveKeepsTypedValuesAndLeavesSiteValuesAlone_data()
     QTest::newRow("as typed, untrimmed") << " C:\\Qt\\bin\\ " << "" << "\\\\server\\share\\package";
     QTest::newRow("characters the format escapes")
         << "C:/a;b=c,d" << "C:/\"quoted\" #hash" << "D:/%percent%";
+    QTest::newRow("texts that look like QSettings' escapes")
+        << "C:\\\\Qt\\\\bin" << "\"D:/ifw\"" << "\\x6253\\x5305";
+    QTest::newRow("a network path") << "\\\\server\\share\\qt" << "\\\\server/ifw" << "//server/暂存";
 }
 
 void SettingsTest::saveKeepsTypedValuesAndLeavesSiteValuesAlone()
@@ -260,7 +366,9 @@ void SettingsTest::saveKeepsTypedValuesAndLeavesSiteValuesAlone()
         site.setValue("env/qt", "old value");
     }
 
-    saveToolLocations(iniPath, {qt, qtifw, staging});
+    CollectingLog log;
+    QVERIFY(saveToolLocations(iniPath, {qt, qtifw, staging}, log));
+    QCOMPARE(log.lines, QStringList());
 
     const auto loaded = loadToolLocations(iniPath);
     QVERIFY(loaded);
@@ -277,9 +385,12 @@ void SettingsTest::saveKeepsTypedValuesAndLeavesSiteValuesAlone()
     QFile file(iniPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    // Written without a codec, as older copies of the tool read the file.
-    for (const char byte : bytes)
-        QVERIFY2(static_cast<unsigned char>(byte) < 0x80, bytes.constData());
+    // Folders as typed, in UTF-8, where an operator reads them; only what
+    // would read as QSettings' escapes is written in QSettings' form.
+    for (const QString &typed : {qt, qtifw, staging}) {
+        if (!typed.contains(QLatin1Char('\\')) && !typed.contains(QLatin1Char('"')))
+            QVERIFY2(bytes.contains(typed.toUtf8()), bytes.constData());
+    }
     QVERIFY(!bytes.toLower().contains("password"));
     QVERIFY(!bytes.toLower().contains("passwd"));
 }
@@ -293,7 +404,7 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck_data()
     QTest::newRow("tools present: saved before the next check stops the run")
         << QStringList{"tools/qt/windeployqt.exe", "ifw/binarycreator.exe"} << true << "请先选择Starlingcraft.exe";
     QTest::newRow("a tool missing: nothing written")
-        << QStringList{"ifw/binarycreator.exe"} << false << qtMissingLine;
+        << QStringList{"ifw/binarycreator.exe"} << false << checkedPathLine("tools/qt/windeployqt.exe");
 }
 
 void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck()
@@ -317,7 +428,7 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck()
 
     clickAndWait(window.findChild<QPushButton *>(QStringLiteral("pb_package")));
 
-    QCOMPARE(consoleLines(window).last(), lastLine);
+    QCOMPARE(consoleLines(window).last(), expandedLines({lastLine}).constFirst());
     QCOMPARE(QFileInfo::exists(folder.path("settings.ini")), saved);
     if (!saved)
         return;
@@ -385,6 +496,256 @@ void SettingsTest::downloadButtonOpensTheMirrorFolder()
     QCOMPARE(consoleLines(window).last(), QStringLiteral("下载 QtInstallerFramework-windows-x64-4.8.1.exe"));
     QCOMPARE(browser.opened.size(), 1);
     QCOMPARE(browser.opened.first().toString(), url);
+}
+
+void SettingsTest::handWrittenSettingsAsTheWindowReadsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("encoding");    // how the editor saved it
+    QTest::addColumn<QByteArray>("codePage"); // the system's code page, empty: this machine's
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("qt");
+    QTest::addColumn<QString>("qtifw");
+    QTest::addColumn<QString>("staging");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString chinese = QStringLiteral("[env]\nqt=qt\nqtifw=ifw\n[folder]\npackage=D:/打包 目录\n");
+    const QStringList tools{"qt/windeployqt.exe", "ifw/binarycreator.exe"};
+    QTest::newRow("UTF-8 without a byte-order mark")
+        << chinese << "utf-8" << QByteArray() << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << chinese << "utf-8 bom" << QByteArray() << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
+    QTest::newRow("GBK on a system whose code page is GBK")
+        << chinese << "GBK" << QByteArray("GBK") << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
+    QTest::newRow("UTF-8 on a system whose code page is GBK")
+        << chinese << "utf-8" << QByteArray("GBK") << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
+    // The form's texts stay, as without a file; the test puts the tools
+    // where they point.
+    QTest::newRow("GBK where the code page is UTF-8: refused, with the file named")
+        << chinese << "GBK" << QByteArray("UTF-8") << QStringList() << "C:\\Qt\\5.15.2\\msvc2019_64\\bin"
+        << "C:\\Qt\\QtIFW-4.8.1\\bin" << "D:\\package" << QStringList{"{refusal}"};
+    QTest::newRow("backslashes as Windows writes them, and doubled")
+        << QStringLiteral("[env]\nqt=tools\\qt bin\nqtifw=tools\\\\ifw\\\\\n[folder]\npackage=C:\\package\n")
+        << "utf-8" << QByteArray() << QStringList{"tools/qt bin/windeployqt.exe", "tools/ifw/binarycreator.exe"}
+        << "tools\\qt bin" << "tools\\ifw\\" << "C:\\package" << QStringList();
+    QTest::newRow("';' and ',' belong to the folder")
+        << QStringLiteral("[env]\nqt=qt;1\nqtifw=ifw,2\n[folder]\npackage=D:/stage;old,new\n") << "utf-8"
+        << QByteArray() << QStringList{"qt;1/windeployqt.exe", "ifw,2/binarycreator.exe"} << "qt;1" << "ifw,2"
+        << "D:/stage;old,new" << QStringList();
+    QTest::newRow("a network path as typed")
+        << QStringLiteral("[env]\nqt=qt\nqtifw=ifw\n[folder]\npackage=\\\\server\\share\\打包\n") << "utf-8"
+        << QByteArray() << tools << "qt" << "ifw" << "\\\\server\\share\\打包" << QStringList();
+    QTest::newRow("comments, blanks, CRLF, other groups and keys in any case")
+        << QStringLiteral("; the release job's settings\r\n# by hand\r\n\r\n[General]\r\nnote=x\r\n[Env]\r\n"
+                          "; Qt of the build machine\r\n  QT = qt   \r\nqtifw=\tifw\r\n[publish]\r\nuser=RELEASE\\\\ops\r\n"
+                          "[folder]\r\npackage = D:/old\r\npackage = D:/暂存 区\r\n")
+        << "utf-8" << QByteArray() << tools << "qt" << "ifw" << "D:/暂存 区" << QStringList();
+    // Written through QSettings itself by the test, as earlier copies of
+    // the tool wrote the file.
+    QTest::newRow("as an earlier copy of the tool wrote it")
+        << QString() << "qsettings" << QByteArray() << QStringList{"tools/qt/windeployqt.exe", "ifw;2, x/binarycreator.exe"}
+        << "tools\\qt" << "ifw;2, x" << " \\\\server\\share\\打包;目录, a1 " << QStringList();
+}
+
+void SettingsTest::handWrittenSettingsAsTheWindowReadsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, qt);
+    QFETCH(QString, qtifw);
+    QFETCH(QString, staging);
+    QFETCH(QStringList, lines);
+
+    const LocalCodePage local(codePage);
+    if (!codePage.isEmpty() && !local.available())
+        QSKIP("this Qt has no codec for that code page");
+    WorkingFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.create(entries));
+    std::optional<FormDefaultTools> formTools;
+    if (lines.contains(QStringLiteral("{refusal}"))) {
+        formTools.emplace(folder.path());
+        if (!formTools->ready())
+            QSKIP("no Qt in C:\\Qt, where the form's default tool folders point, and the test writes none there");
+    }
+    if (encoding == QLatin1String("qsettings")) {
+        writeSettings(folder, {{"env/qt", qt}, {"env/qtifw", qtifw}, {"folder/package", staging}});
+    } else {
+        const QByteArray bytes = encodedSettings(text, encoding);
+        if (bytes.isEmpty())
+            QSKIP("this Qt has no codec for the file's encoding");
+        QVERIFY(writeBytes(folder.path("settings.ini"), bytes));
+    }
+
+    const MainWindow window;
+
+    QCOMPARE(field(window, "leqt")->text(), qt);
+    QCOMPARE(field(window, "leqtifw")->text(), qtifw);
+    QCOMPARE(field(window, "le1")->text(), staging);
+    QCOMPARE(consoleLines(window), expandedLines(lines));
+}
+
+void SettingsTest::siteValuesKeepTheMeaningQSettingsGaveThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("mirror");
+
+    QTest::newRow("escaped backslash, comment after ';'")
+        << QStringLiteral("[publish]\nuser=RELEASE\\\\publisher\nserver=release.lan ; the share\n")
+        << "RELEASE\\publisher" << "release.lan" << "mirrors.tuna.tsinghua.edu.cn";
+    QTest::newRow("quoted, with ';' inside")
+        << QStringLiteral("[publish]\nuser=\"a;b\"\nserver=\" spaced \"\n[download]\nmirror=m.example.org\n")
+        << "a;b" << " spaced " << "m.example.org";
+    QTest::newRow("non-ASCII as written, and as QSettings escaped it")
+        << QStringLiteral("[publish]\nuser=发布员\nserver=\\x53d1\\x5e03.lan\n") << "发布员" << "发布.lan"
+        << "mirrors.tuna.tsinghua.edu.cn";
+    QTest::newRow("a list joined again")
+        << QStringLiteral("[download]\nmirror=a, b\n") << "" << "" << "a,b";
+}
+
+void SettingsTest::siteValuesKeepTheMeaningQSettingsGaveThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, user);
+    QFETCH(QString, server);
+    QFETCH(QString, mirror);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString iniPath = folder.filePath("settings.ini");
+    QVERIFY(writeBytes(iniPath, text.toUtf8()));
+
+    const SiteSettings site = loadSiteSettings(iniPath);
+
+    QCOMPARE(site.releaseUser, user);
+    QCOMPARE(site.releaseServer, server);
+    QCOMPARE(site.mirrorHost, mirror);
+}
+
+void SettingsTest::windowSaveKeepsCommentsAndOtherKeys_data()
+{
+    QTest::addColumn<QString>("text");          // as the file was; "qsettings": written by QSettings
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("expected");   // the file after the save, "qsettings": see the test
+
+    const QStringList tools{"qt/windeployqt.exe", "ifw/binarycreator.exe"};
+    const QString handWritten = QStringLiteral(
+        "; Starlingcraft release job\n"
+        "# written by hand\n"
+        "\n"
+        "[env]\n"
+        "; the Qt of the build machine\n"
+        "qt = qt\n"
+        "qtifw=ifw\n"
+        "\n"
+        "[folder]\n"
+        "package=D:/旧\n"
+        "; the plug-in share follows\n"
+        "\n"
+        "[publish]\n"
+        "server=release.lan ; the share\n"
+        "user=RELEASE\\\\publisher\n");
+    QString saved = handWritten;
+    saved.replace(QStringLiteral("package=D:/旧"), QStringLiteral("package=E:/新 暂存;1"));
+    QTest::newRow("UTF-8: comments, blank lines and site keys stay")
+        << handWritten << "utf-8" << QByteArray() << tools << saved.toUtf8();
+    QString savedCrlf = saved;
+    savedCrlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QTest::newRow("UTF-8 with a byte-order mark and CRLF: both kept")
+        << QString(handWritten).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) << "utf-8 bom" << QByteArray()
+        << tools << QByteArray("\xEF\xBB\xBF") + savedCrlf.toUtf8();
+    // UTF-8 from then on, marked so that an editor does not take it for GBK.
+    QTest::newRow("GBK on a GBK system: the same text, now in UTF-8")
+        << handWritten << "GBK" << QByteArray("GBK") << tools << QByteArray("\xEF\xBB\xBF") + saved.toUtf8();
+    QTest::newRow("keys missing: added to their group, or a group of their own")
+        << QStringLiteral("; site only\n[env]\n; qt later\n[publish]\nserver=x\n\n") << "utf-8" << QByteArray()
+        << QStringList{"windeployqt.exe", "binarycreator.exe"}
+        << QStringLiteral("; site only\n[env]\nqt=\nqtifw=\n; qt later\n[publish]\nserver=x\n\n[folder]\n"
+                          "package=E:/新 暂存;1\n").toUtf8();
+    QTest::newRow("written by an earlier copy of the tool: only the changed line differs")
+        << "qsettings" << "" << QByteArray() << tools << QByteArray("qsettings");
+}
+
+void SettingsTest::windowSaveKeepsCommentsAndOtherKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, codePage);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, expected);
+
+    const LocalCodePage local(codePage);
+    if (!codePage.isEmpty() && !local.available())
+        QSKIP("this Qt has no codec for that code page");
+    WorkingFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.create(entries));
+    const QString iniPath = folder.path("settings.ini");
+    if (text == QLatin1String("qsettings")) {
+        writeSettings(folder, {{"env/qt", "qt"},
+                               {"env/qtifw", "ifw"},
+                               {"folder/package", "D:/旧 目录"},
+                               {"publish/user", "RELEASE\\publisher"},
+                               {"publish/server", "release.lan"}});
+        expected = FileTree::readFile(iniPath);
+        const QRegularExpression packageLine(QStringLiteral("package=[^\\r\\n]*"));
+        QVERIFY(packageLine.match(QString::fromUtf8(expected)).hasMatch());
+        expected = QString::fromUtf8(expected).replace(packageLine, QStringLiteral("package=E:/新 暂存;1")).toUtf8();
+    } else {
+        const QByteArray bytes = encodedSettings(text, encoding);
+        if (bytes.isEmpty())
+            QSKIP("this Qt has no codec for the file's encoding");
+        QVERIFY(writeBytes(iniPath, bytes));
+    }
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field(window, "le1")->setText(QStringLiteral("E:/新 暂存;1"));
+    clickAndWait(window.findChild<QPushButton *>(QStringLiteral("pb_package")));
+
+    QCOMPARE(consoleLines(window).last(), QStringLiteral("请先选择Starlingcraft.exe"));
+    QCOMPARE(QString::fromUtf8(FileTree::readFile(iniPath)), QString::fromUtf8(expected));
+    QCOMPARE(FileTree::readFile(iniPath), expected);
+    // The other copies of the tool read the saved file as it was meant.
+    const auto stored = loadToolLocations(iniPath);
+    QVERIFY(stored);
+    QCOMPARE(stored->stagingFolder, QStringLiteral("E:/新 暂存;1"));
+    if (text != QLatin1String("qsettings") && text.contains(QLatin1String("user="))) {
+        QCOMPARE(loadSiteSettings(iniPath).releaseUser, QStringLiteral("RELEASE\\publisher"));
+        const QString server = text.contains(QLatin1String("server=x")) ? QStringLiteral("x") : QStringLiteral("release.lan");
+        QCOMPARE(loadSiteSettings(iniPath).releaseServer, server);
+    }
+}
+
+void SettingsTest::refusedSettingsFileIsNeverWritten()
+{
+    const LocalCodePage local("UTF-8");
+    WorkingFolder folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(folder.create({"qt/windeployqt.exe", "ifw/binarycreator.exe"}));
+    const QByteArray bytes = encodedSettings(QStringLiteral("; 手写\n[folder]\npackage=D:/打包\n"), "GBK");
+    if (bytes.isEmpty())
+        QSKIP("this Qt has no GBK codec");
+    QVERIFY(writeBytes(folder.path("settings.ini"), bytes));
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field(window, "leqt")->setText(QStringLiteral("qt"));
+    field(window, "leqtifw")->setText(QStringLiteral("ifw"));
+    clickAndWait(window.findChild<QPushButton *>(QStringLiteral("pb_package")));
+
+    const QString refusal = refusalLine(folder.path("settings.ini"));
+    QCOMPARE(consoleLines(window).first(), refusal);
+    QCOMPARE(consoleLines(window).last(), refusal);
+    QCOMPARE(FileTree::readFile(folder.path("settings.ini")), bytes);
 }
 
 QTEST_MAIN(SettingsTest)

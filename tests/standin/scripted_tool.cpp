@@ -9,6 +9,8 @@
 //               and a line break
 //   args        writes its arguments, separated by spaces
 //   sleep MS    waits
+//   line        reads one line of standard input and writes it to standard
+//               output (ending there, it is `head -1`)
 //   touch PATH  creates an empty file
 //   exit N      ends with code N
 //   crash       ends as a crashing tool does (on Windows: with the code of
@@ -91,6 +93,10 @@ int main(int argc, char *argv[])
             for (int i = 1; i < argc; ++i)
                 joined += (i > 1 ? " " : "") + std::string(argv[i]);
             std::cout << joined << std::flush;
+        } else if (step == "line") {
+            std::string input;
+            std::getline(std::cin, input);
+            std::cout << input << '\n' << std::flush;
         } else if (step == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
         } else if (step == "touch") {

@@ -2,6 +2,7 @@
 
 #include "settings/AppSettings.h"
 #include "app/MainWindow.h"
+#include "support/CollectingLog.h"
 #include "support/SampleRelease.h"
 #include "support/WindowWork.h"
 #include "tools/LogConsole.h"
@@ -32,12 +33,15 @@ SampleWindow::SampleWindow(SampleRelease &sample)
     , m_previousFolder(QDir::currentPath())
 {
     QDir::setCurrent(sample.folder());
-    saveToolLocations(settingsFilePath(), {sample.tools().qtBinFolder(), sample.tools().qtifwBinFolder(),
-                                           sample.stagingFolder()});
+    // The site's value as a copy of the tool before this one wrote it; the
+    // three values then go in as the window writes them.
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         settings.setValue(pluginServerKey(), sample.pluginServer());
     }
+    CollectingLog refusal;
+    saveToolLocations(settingsFilePath(),
+                      {sample.tools().qtBinFolder(), sample.tools().qtifwBinFolder(), sample.stagingFolder()}, refusal);
     m_window = std::make_unique<MainWindow>();
 }
 
