@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
+#include "app/ProgramIcon.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(programIcon());
     MainWindow window;
     window.show();
     return application.exec();

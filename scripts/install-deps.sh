@@ -11,6 +11,9 @@ packages=(
     g++-mingw-w64-x86-64
     dbus dbus-x11 gnome-keyring libsecret-tools
     e2fsprogs
+    # The program's icon is drawn as SVG and packed into app/icon/*.ico and
+    # PNGs by scripts/make-icon.sh; a test renders it again to check them.
+    librsvg2-bin icoutils
     # The installer framework's Linux build that the integration test and the
     # installer benchmark run, unpacked from ../shared/qtifw.
     xz-utils

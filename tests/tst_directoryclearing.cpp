@@ -14,6 +14,7 @@
 #endif
 
 using FileTree::entries;
+using FileTree::pathPastTheOldWindowsLimit;
 using FileTree::readFile;
 using FileTree::writeFile;
 
@@ -28,6 +29,7 @@ private slots:
     void readOnlyEntriesInsideAreRemoved();
     void emptyingKeepsFilesBehindALink_data();
     void emptyingKeepsFilesBehindALink();
+    void pathsPastTheOldWindowsLimitAreEmptied();
 };
 
 void DirectoryClearingTest::emptyingRemovesEverythingInsideAndKeepsTheFolder()
@@ -132,6 +134,24 @@ void DirectoryClearingTest::emptyingKeepsFilesBehindALink()
     QCOMPARE(entries(folder), QStringList());
     QCOMPARE(readFile(temp.path() + "/outside/keep.txt"), QByteArray("mine"));
     QCOMPARE(readFile(temp.path() + "/outside/sub/deep.txt"), QByteArray("mine"));
+}
+
+void DirectoryClearingTest::pathsPastTheOldWindowsLimitAreEmptied()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    const QString relative = pathPastTheOldWindowsLimit();
+    writeFile(folder, relative);
+    writeFile(folder, relative + ".old");
+    QVERIFY(QString(folder + "/" + relative).size() > 260);
+    // A read-only mark on the deepest file as well: the second try of its
+    // removal goes through the long path too.
+    QVERIFY(QFile::setPermissions(folder + "/" + relative + ".old", QFileDevice::ReadOwner | QFileDevice::ReadUser));
+
+    const ClearingReport report = emptyDirectory(folder);
+
+    QCOMPARE(entries(folder), QStringList());
+    QVERIFY(report.complete());
 }
 
 QTEST_GUILESS_MAIN(DirectoryClearingTest)

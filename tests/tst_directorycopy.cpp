@@ -18,6 +18,7 @@
 #include <functional>
 
 using FileTree::entries;
+using FileTree::pathPastTheOldWindowsLimit;
 using FileTree::readFile;
 using FileTree::writeFile;
 
@@ -66,6 +67,7 @@ private slots:
     void targetInsideTheSourceIsNotCopiedIntoItself_data();
     void targetInsideTheSourceIsNotCopiedIntoItself();
     void windowCopyWithoutLastArgumentKeepsExistingFilesAndLogsToConsole();
+    void pathsPastTheOldWindowsLimitAreCopied();
 };
 
 void DirectoryCopyTest::copiesFilesInNameOrderBeforeEnteringSubFolders()
@@ -455,6 +457,23 @@ void DirectoryCopyTest::windowCopyWithoutLastArgumentKeepsExistingFilesAndLogsTo
     const QStringList consoleLines = LogConsole::attachedTo(browser)->text().split('\n');
     QCOMPARE(consoleLines.mid(consoleLines.size() - 2),
              QStringList({"copy " + source + "/a.dll 0", "copy " + source + "/b.dll 1"}));
+}
+
+void DirectoryCopyTest::pathsPastTheOldWindowsLimitAreCopied()
+{
+    QTemporaryDir temp;
+    const QString source = temp.path() + "/S";
+    const QString target = temp.path() + "/T";
+    const QString relative = pathPastTheOldWindowsLimit();
+    writeFile(source, relative, "plug-in");
+    QVERIFY(QString(target + "/" + relative).size() > 260);
+
+    CollectingLog log;
+    const CopyReport report = copyDirectoryTree(source, target, {"*.dll"}, false, log);
+
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/" + relative + " 1"}));
+    QCOMPARE(report.filesCopied, 1);
+    QCOMPARE(readFile(target + "/" + relative), QByteArray("plug-in"));
 }
 
 QTEST_MAIN(DirectoryCopyTest)

@@ -9,8 +9,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 packages=(
     g++-mingw-w64-x86-64-posix
     wine wine64
-    xz-utils zip unzip
+    xz-utils unzip python3
     xvfb xauth x11-utils x11-apps
+    # wrestool: the zip test reads the programs' icon, version and manifest.
+    icoutils
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"

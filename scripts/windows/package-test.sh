@@ -8,6 +8,13 @@
 # in the build folder for a look at the tool-check lines. The console
 # command, when there, must answer --version. The zip is the argument, or
 # the newest one in dist/.
+#
+# Before that it reads back what Explorer and Windows read of both programs:
+# the version resource (the project's version), the icon (every size of
+# app/icon's .ico) and the manifest (asInvoker, long paths; for the window
+# also per-monitor DPI and the common controls), and checks that the zip
+# holds the operator's guide and settings example, and that the console
+# command reads that example as settings.ini without a line of its own.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
@@ -21,13 +28,72 @@ unset WINEPATH QT_QPA_PLATFORM QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-unzip -q "$zip_path" -d "$scratch"
+# The guide's name is UTF-8 in the zip; unzip writes it so in a UTF-8 locale.
+LC_ALL=C.UTF-8 unzip -q "$zip_path" -d "$scratch"
 program="$(ls "$scratch"/*/starlingcraft_release_assistant.exe)"
 echo "Unpacked $(basename "$zip_path"):"
 (cd "$scratch" && find . -type f | sort | sed 's|^\./[^/]*/|  |')
 
+failures=()
+fail() {
+    echo "FAIL: $*"
+    failures+=("$*")
+}
+
+unpacked="$(dirname "$program")"
+for file in settings.ini.example 使用说明.txt; do
+    [ -s "$unpacked/$file" ] || fail "the zip holds no $file"
+done
+
+# The version resource carries the project's version, the one in the zip's
+# name: "1.0" as text and 1, 0, 0, 0 as numbers.
+version="$(basename "$zip_path")"
+version="${version#starlingcraft-release-assistant-}"
+version="${version%-win64.zip}"
+IFS=. read -r -a parts <<<"$version"
+while [ ${#parts[@]} -lt 4 ]; do parts+=(0); done
+numbers="${parts[0]}, ${parts[1]}, ${parts[2]}, ${parts[3]}"
+check_resources() {
+    local exe="$1" name
+    name="$(basename "$1")"
+    local resources
+    resources="$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>/dev/null)" || { fail "$name: windres cannot read its resources"; return; }
+    grep -qx " FILEVERSION $numbers" <<<"$resources" || fail "$name: FILEVERSION is not $numbers"
+    grep -qx " PRODUCTVERSION $numbers" <<<"$resources" || fail "$name: PRODUCTVERSION is not $numbers"
+    grep -qF "VALUE \"FileVersion\", \"$version\"" <<<"$resources" || fail "$name: FileVersion is not $version"
+    grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" || fail "$name: ProductVersion is not $version"
+    grep -qF "VALUE \"OriginalFilename\", \"$name\"" <<<"$resources" || fail "$name: OriginalFilename is not $name"
+    for value in FileDescription ProductName LegalCopyright; do
+        grep -qF "VALUE \"$value\"" <<<"$resources" || fail "$name: no $value"
+    done
+
+    wrestool -x --type=14 "$exe" >"$scratch/icon.ico" 2>/dev/null || true
+    if [ "$(icotool -l "$scratch/icon.ico" 2>/dev/null)" != "$(icotool -l "$root/app/icon/starlingcraft-release-assistant.ico")" ]; then
+        fail "$name: its icon is not app/icon/starlingcraft-release-assistant.ico"
+    fi
+
+    local manifest
+    manifest="$(wrestool -x --raw --type=24 "$exe" 2>/dev/null)" || true
+    grep -qF 'level="asInvoker" uiAccess="false"' <<<"$manifest" || fail "$name: manifest does not ask for asInvoker"
+    grep -qF '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>' \
+        <<<"$manifest" || fail "$name: manifest does not state long-path awareness"
+    if [ "$name" = starlingcraft_release_assistant.exe ]; then
+        grep -qF '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>' \
+            <<<"$manifest" || fail "$name: manifest does not state per-monitor DPI awareness"
+        grep -qF '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' \
+            <<<"$manifest" || fail "$name: manifest does not state per-monitor DPI awareness for Windows 8.1"
+        grep -qF 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+            <<<"$manifest" || fail "$name: manifest does not ask for the common controls 6"
+    fi
+    echo "Resources of $name: version $version, icon, manifest read back"
+}
+for exe in "$unpacked"/*.exe; do
+    check_resources "$exe"
+done
+
 picture="$build_dir/package-test-window.xwd"
-rm -f "$picture"
+window_icon="$build_dir/package-test-window-icon.txt"
+rm -f "$picture" "$window_icon"
 # Runs inside the virtual display: starts the program from its folder (the
 # working folder is where settings.ini would be), waits for its window,
 # keeps watching that it stays up, takes its picture and ends it.
@@ -56,25 +122,93 @@ check_window() {
         return 1
     fi
     xwd -silent -id "$window" -out "$picture" 2>/dev/null || true
+    # What a window manager shows in the title bar and the task bar: the
+    # icons wine hands on from the window's own (WM_SETICON), as numbers.
+    xprop -id "$window" -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON >"$window_icon" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     return 0
 }
-export program build_dir picture
+export program build_dir picture window_icon
 status=0
 # xvfb-run goes through sh, which drops exported bash functions.
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$(declare -f check_window); check_window" || status=$?
+
+# The window's icons are the drawing's: every opaque pixel of the 16 and 32
+# pixel images the window manager got equals the .ico's (kept as bitmaps
+# there, bottom row first, BGRA; _NET_WM_ICON is width, height, ARGB...).
+if [ "$status" -eq 0 ]; then
+    if shown="$(python3 - "$window_icon" "$root/app/icon/starlingcraft-release-assistant.ico" <<'PYTHON'
+import re, struct, sys
+text = open(sys.argv[1]).read()
+values = [int(v) for v in re.findall(r"\d+", text.split("=", 1)[1])] if "=" in text else []
+shown, i = {}, 0
+while i + 2 <= len(values):
+    width, height = values[i], values[i + 1]
+    shown[width] = values[i + 2:i + 2 + width * height]
+    i += 2 + width * height
+ico = open(sys.argv[2], "rb").read()
+matching = []
+for n in range(struct.unpack_from("<H", ico, 4)[0]):
+    width, _, _, _, _, _, _, offset = struct.unpack_from("<BBBBHHII", ico, 6 + 16 * n)
+    if width not in (16, 32) or width not in shown:
+        continue
+    rows = [ico[offset + 40 + r * width * 4:offset + 40 + (r + 1) * width * 4] for r in range(width)][::-1]
+    drawn = [struct.unpack_from("<I", row, 4 * x)[0] for row in rows for x in range(width)]
+    opaque = [(a, b) for a, b in zip(drawn, shown[width]) if a >> 24 == 255]
+    if opaque and all(a & 0xffffff == b & 0xffffff for a, b in opaque):
+        matching.append(str(width))
+print(" and ".join(matching))
+sys.exit(0 if len(matching) == 2 else 1)
+PYTHON
+)"; then
+        echo "The window shows the icon in its title bar and task bar ($shown pixels)"
+    else
+        echo "The window's icon (_NET_WM_ICON) is not the drawing's; see $window_icon"
+        status=1
+    fi
+fi
 # The console command, when the zip has one, answers --version from the
 # same folder: every library it loads is there too.
 command="$(dirname "$program")/starlingcraft-release.exe"
 if [ "$status" -eq 0 ] && [ -f "$command" ]; then
-    if version="$(cd "$(dirname "$command")" && timeout 60 wine "$command" --version 2>&1)"; then
-        echo "The console command starts: $version"
+    if answer="$(cd "$(dirname "$command")" && timeout 60 wine "$command" --version 2>&1)"; then
+        echo "The console command starts: $answer"
     else
-        echo "The console command did not start from the zip: $version"
+        echo "The console command did not start from the zip: $answer"
         status=1
     fi
 fi
+
+# The settings example as an operator starts from it: copied to settings.ini
+# in the working folder, unchanged. The command reads it and says nothing
+# but the line that stops it: no line about a value, which a key or value
+# the program does not take would add. Empty files stand for the two tools,
+# whose check only looks for them.
+settings_check() {
+    local expected="$1"
+    shift
+    local work="$scratch/work" output code=0
+    rm -rf "$work"
+    mkdir -p "$work/tools"
+    cp "$unpacked/settings.ini.example" "$work/settings.ini"
+    touch "$work/tools/windeployqt.exe" "$work/tools/binarycreator.exe"
+    (cd "$work" && timeout 60 wine "$command" "$@" >"$scratch/command-output.txt" 2>/dev/null) || code=$?
+    output="$(tr -d '\r' <"$scratch/command-output.txt")"
+    # 2: stopped before the work, as that line says.
+    if [ "$output" = "$expected" ] && [ "$code" -eq 2 ]; then
+        echo "With settings.ini.example, \"starlingcraft-release $*\" says only: $output"
+    else
+        fail "with settings.ini.example, \"starlingcraft-release $*\" said \"$output\" (exit $code), not \"$expected\" (exit 2)"
+    fi
+}
+if [ -f "$command" ]; then
+    settings_check "请先选择Starlingcraft.exe" package --qt tools --qtifw tools
+    settings_check "未设置发布服务器，请在settings.ini中设置publish/server" upload
+else
+    fail "the zip holds no starlingcraft-release.exe"
+fi
+[ ${#failures[@]} -eq 0 ] || status=1
 WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
 if [ "$status" -ne 0 ]; then
     echo "Zip test failed"

@@ -3,7 +3,9 @@
 # Windows build (scripts/windows/build.sh first): the window's program, the
 # console command when the build has one, the Qt, QtKeychain and MinGW
 # runtime libraries they load, the Windows platform plug-in and the Windows
-# style plug-in. Nothing else: no tests, no debug files, no other plug-ins.
+# style plug-in, and for the operator the settings example and the guide
+# (docs/settings.ini.example, docs/使用说明.md as 使用说明.txt). Nothing
+# else: no tests, no debug files, no other plug-ins.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
@@ -56,8 +58,31 @@ done
 
 # The MinGW runtime ships with its debug sections (libstdc++ alone is 23 MB).
 find "$stage/$name" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+
+# The operator's texts with Windows line ends and a byte order mark: Notepad
+# before Windows 10 shows a file without them on one line, in the system's
+# code page. The program reads settings.ini either way.
+for_notepad() {
+    printf '\xef\xbb\xbf'
+    sed 's/$/\r/' "$1"
+}
+for_notepad "$root/docs/settings.ini.example" >"$stage/$name/settings.ini.example"
+for_notepad "$root/docs/使用说明.md" >"$stage/$name/使用说明.txt"
+
 mkdir -p "$dist_dir"
 zip_path="$dist_dir/$name.zip"
 rm -f "$zip_path"
-(cd "$stage" && zip -q -r -X "$zip_path" "$name")
+# Not zip(1): it stores the guide's Chinese name without saying it is UTF-8,
+# and Explorer then shows it in the system's code page. Python's zipfile
+# marks such names (flag bit 11), which Explorer, 7-Zip and unzip read.
+python3 - "$stage" "$name" "$zip_path" <<'PYTHON'
+import os, sys, zipfile
+stage, name, zip_path = sys.argv[1:]
+with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    for folder, subfolders, files in os.walk(os.path.join(stage, name)):
+        subfolders.sort()
+        for file in sorted(files):
+            path = os.path.join(folder, file)
+            archive.write(path, os.path.relpath(path, stage))
+PYTHON
 echo "$zip_path"

@@ -56,4 +56,12 @@ QStringList filesBelow(const QString &root)
     return files;
 }
 
+QString pathPastTheOldWindowsLimit()
+{
+    QString path = QStringLiteral("packages/Starlingcraft/data/Plugins/Processors");
+    for (const char letter : {'a', 'b', 'c', 'd', 'e', 'f'})
+        path += QLatin1Char('/') + QString(40, QLatin1Char(letter));
+    return path + QStringLiteral("/OutlineTracker.dll");
+}
+
 } // namespace FileTree

@@ -24,4 +24,8 @@ QStringList entries(const QString &root);
 // order; folders themselves are not listed.
 QStringList filesBelow(const QString &root);
 
+// A file's path below a staging folder where the product's plug-ins go,
+// deeper than Windows' old limit of 260 characters for a whole path.
+QString pathPastTheOldWindowsLimit();
+
 } // namespace FileTree
