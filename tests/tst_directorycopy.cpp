@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "fsutil/DirectoryCopy.h"
+#include "fsutil/FileCopy.h"
 #include "support/WindowWork.h"
 #include "support/CollectingLog.h"
 #include "support/FileTree.h"
@@ -49,6 +50,7 @@ class DirectoryCopyTest : public QObject
     Q_OBJECT
 
 private slots:
+    void copyStoppedBetweenPiecesLeavesNoPartialTarget();
     void copiesFilesInNameOrderBeforeEnteringSubFolders();
     void patternsSelectFilesButNeverFolders_data();
     void patternsSelectFilesButNeverFolders();
@@ -474,6 +476,34 @@ void DirectoryCopyTest::pathsPastTheOldWindowsLimitAreCopied()
     QCOMPARE(log.lines, QStringList({"copy " + source + "/" + relative + " 1"}));
     QCOMPARE(report.filesCopied, 1);
     QCOMPARE(readFile(target + "/" + relative), QByteArray("plug-in"));
+}
+
+void DirectoryCopyTest::copyStoppedBetweenPiecesLeavesNoPartialTarget()
+{
+    QTemporaryDir temp;
+    const QString source = temp.filePath(QStringLiteral("big.bin"));
+    const QString target = temp.filePath(QStringLiteral("copy.bin"));
+    {
+        // Several pieces' worth, so that the stop falls inside the file.
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'x');
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(file.write(block), qint64(block.size()));
+    }
+    int asked = 0;
+    bool targetStarted = false;
+    const auto stopAfterFirstPiece = [&] {
+        ++asked;
+        targetStarted = targetStarted || QFileInfo::exists(target);
+        return asked > 1;
+    };
+
+    QCOMPARE(copyFileNoReplace(source, target, stopAfterFirstPiece), FileCopyResult::Stopped);
+
+    QVERIFY2(targetStarted, "the stop did not fall inside the file");
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QFileInfo(source).size(), qint64(40 * 1024 * 1024));
 }
 
 QTEST_MAIN(DirectoryCopyTest)

@@ -16,7 +16,35 @@ private slots:
     void linesAreReadableAtOnceAndShownAsOneEdit();
     void scrollFollowsOnlyAConsoleAtTheBottom_data();
     void scrollFollowsOnlyAConsoleAtTheBottom();
+    void consoleKeepsTheMostRecentLinesUpToItsBound();
 };
+
+void LogConsoleTest::consoleKeepsTheMostRecentLinesUpToItsBound()
+{
+    QTextBrowser browser;
+    LogConsole console(&browser);
+    const int beyond = 2500;
+    // Some lines shown before the rest come, and some never shown at all:
+    // both kinds leave from the top.
+    for (int i = 0; i < 1000; ++i)
+        console.appendLine(QStringLiteral("line %1").arg(i));
+    console.flush();
+    QStringList piece;
+    for (int i = 1000; i < LogConsole::keptLines + beyond; ++i) {
+        piece.append(QStringLiteral("line %1").arg(i));
+        if (piece.size() == 100) {
+            console.appendLine(piece.join(QLatin1Char('\n')));
+            piece.clear();
+        }
+    }
+    if (!piece.isEmpty())
+        console.appendLine(piece.join(QLatin1Char('\n')));
+
+    const QStringList lines = console.text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.last(), QStringLiteral("line %1").arg(LogConsole::keptLines + beyond - 1));
+    QCOMPARE(lines.first(), QStringLiteral("line %1").arg(beyond));
+    QCOMPARE(lines.size(), LogConsole::keptLines);
+}
 
 void LogConsoleTest::eachAppendedLineIsItsOwnParagraph_data()
 {

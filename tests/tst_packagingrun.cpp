@@ -279,6 +279,7 @@ private slots:
     void everyExitLeavesItsLinesFilesAndButtons_data();
     void everyExitLeavesItsLinesFilesAndButtons();
     void runKeepsBothButtonsDisabledUntilItEnds();
+    void packageClickReturnsAtOnceAndTheLogFileKeepsTheRun();
     void closingTheWindowDuringARunAsksFirst_data();
     void closingTheWindowDuringARunAsksFirst();
 };
@@ -506,6 +507,38 @@ void PackagingRunTest::runKeepsBothButtonsDisabledUntilItEnds()
     QCOMPARE(lines.last(), QStringLiteral("打包完成,可上传至服务器"));
     QVERIFY(fixture.button("pb_package")->isEnabled());
     QVERIFY(fixture.button("pb_upload")->isEnabled());
+}
+
+void PackagingRunTest::packageClickReturnsAtOnceAndTheLogFileKeepsTheRun()
+{
+    RunFixture fixture;
+    QVERIFY(fixture.isActive());
+    // Long enough that a click which waited for the run would see its end.
+    fixture.sample().tools().setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("sleep 1000"));
+    const QString logs = QDir::current().filePath(QStringLiteral("logs"));
+    const QStringList logsBefore = QDir(logs).entryList(QDir::Files);
+
+    QTest::mouseClick(fixture.button("pb_package"), Qt::LeftButton);
+    const QString atReturn = fixture.consoleText();
+    QVERIFY(!fixture.button("pb_package")->isEnabled());
+    QVERIFY(!atReturn.contains(QStringLiteral("windeployqt success.")));
+    waitForWindowWork(fixture.window());
+
+    const QStringList console = fixture.consoleText().split(QLatin1Char('\n'));
+    QCOMPARE(console.last(), QStringLiteral("打包完成,可上传至服务器"));
+    QStringList newLogs = QDir(logs).entryList(QDir::Files);
+    for (const QString &old : logsBefore)
+        newLogs.removeAll(old);
+    QCOMPARE(newLogs.size(), 1);
+    QVERIFY(newLogs.first().endsWith(QLatin1String("-package.log")));
+    const QStringList logged = QString::fromUtf8(FileTree::readFile(QDir(logs).filePath(newLogs.first())))
+                                   .remove(QLatin1Char('\\r'))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The run's lines, every one, in the console's order; the console holds
+    // the tool check of the window's start before them.
+    QVERIFY(!logged.isEmpty());
+    QCOMPARE(console.mid(console.size() - logged.size()), logged);
+    QCOMPARE(logged.first(), QStringLiteral("清空%1完成").arg(fixture.staging()));
 }
 
 void PackagingRunTest::closingTheWindowDuringARunAsksFirst_data()

@@ -77,6 +77,19 @@ ToolInvocation invocationOf(const QString &program, int timeLimitMs = 10000)
     return invocation;
 }
 
+#ifndef Q_OS_WIN
+// Whether no process of that id runs any more (a zombie has ended).
+bool processIsGone(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const int afterName = fields.lastIndexOf(')');
+    return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
+}
+#endif
+
 } // namespace
 
 class ToolProcessTest : public QObject
@@ -95,6 +108,8 @@ private slots:
     void eventsKeepFlowingWhileASilentToolRuns();
     void runStartedInsideAnotherRunLeavesTheOuterToolAlone();
     void cancellationStopsTheToolAndEveryLaterStart();
+    void stoppedToolTakesWhatItStartedAlong_data();
+    void stoppedToolTakesWhatItStartedAlong();
 };
 
 void ToolProcessTest::toolRunsReachTheConsoleInOrder_data()
@@ -315,6 +330,46 @@ void ToolProcessTest::cancellationStopsTheToolAndEveryLaterStart()
     QVERIFY(!QFileInfo::exists(marker));
     // A stop the operator asked for is neither a crash nor a time-out.
     QCOMPARE(bench.lines(), (QStringList{"started", "slow", "later"}));
+}
+
+void ToolProcessTest::stoppedToolTakesWhatItStartedAlong_data()
+{
+    QTest::addColumn<bool>("byTheOperator");
+    QTest::newRow("stopped by the operator") << true;
+    QTest::newRow("past its time limit") << false;
+}
+
+void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
+{
+    QFETCH(bool, byTheOperator);
+#ifdef Q_OS_WIN
+    QSKIP("needs a POSIX shell to start a helper; the Windows build ends tools through a job object");
+#else
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath(QStringLiteral("helper.pid"));
+    // A tool that starts a helper of its own and waits for it, the way an
+    // installer tool runs its compressor.
+    ToolInvocation tool;
+    tool.program = QStringLiteral("/bin/sh");
+    tool.arguments = QStringList{QStringLiteral("-c"),
+                                 QStringLiteral("sleep 60 & echo $! > '%1'; echo started; wait").arg(pidFile)};
+    tool.timeLimitMs = byTheOperator ? 60000 : 1500;
+    ToolBench bench;
+    if (byTheOperator) {
+        QObject::connect(&bench.process(), &QProcess::readyReadStandardOutput, &bench.cancellation,
+                         &Cancellation::request);
+    }
+
+    const ToolOutcome outcome = bench.run(tool);
+
+    QCOMPARE(outcome.end, byTheOperator ? ToolOutcome::End::Cancelled : ToolOutcome::End::TimedOut);
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const qint64 helper = pid.readAll().trimmed().toLongLong();
+    QVERIFY(helper > 0);
+    // Killed, it is either gone or a zombie waiting for its new parent.
+    QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
+#endif
 }
 
 QTEST_MAIN(ToolProcessTest)
