@@ -532,7 +532,7 @@ void PackagingRunTest::packageClickReturnsAtOnceAndTheLogFileKeepsTheRun()
     QCOMPARE(newLogs.size(), 1);
     QVERIFY(newLogs.first().endsWith(QLatin1String("-package.log")));
     const QStringList logged = QString::fromUtf8(FileTree::readFile(QDir(logs).filePath(newLogs.first())))
-                                   .remove(QLatin1Char('\\r'))
+                                   .remove(QLatin1Char('\r'))
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The run's lines, every one, in the console's order; the console holds
     // the tool check of the window's start before them.
