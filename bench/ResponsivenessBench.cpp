@@ -501,15 +501,20 @@ int ResponsivenessBench::runWindowStreamChild(const QString &linePrinter, int li
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     const int held = text.isEmpty() ? 0 : text.count(QLatin1Char('\n')) + 1;
-    const int first = lines - std::min(lines, LogConsole::keptLines);
-    QString expected;
-    expected.reserve((lines - first) * 81);
-    for (int i = first; i < lines; ++i) {
-        if (i > first)
-            expected += QLatin1Char('\n');
-        expected += QString::fromStdString(benchLine(i));
-    }
-    const bool inOrder = text == expected;
+    // A line that reached the console in two pieces is two paragraphs, so
+    // the bound may cut the oldest one it holds in the middle: what it holds
+    // must be the end of the output, extra breaks aside, with the last line
+    // whole.
+    const int from = std::max(0, lines - std::min(lines, LogConsole::keptLines) - 1);
+    QString tail;
+    tail.reserve((lines - from) * 80);
+    for (int i = from; i < lines; ++i)
+        tail += QString::fromStdString(benchLine(i));
+    QString joined = text;
+    joined.remove(QLatin1Char('\n'));
+    const QString lastLine = QString::fromStdString(benchLine(lines - 1));
+    const bool inOrder = lines > 0 && tail.endsWith(joined) && text.endsWith(lastLine)
+        && (text.size() == lastLine.size() || text.at(text.size() - lastLine.size() - 1) == QLatin1Char('\n'));
     QTextStream(stdout) << gapMs << ' ' << before << ' ' << after << ' ' << held << ' ' << (inOrder ? 1 : 0) << ' '
                         << runMs << '\n';
     return 0;

@@ -24,7 +24,8 @@ public:
     // Body of the child process that streams a tool's output into a shown
     // window, so that the peak memory measured is that run's and nothing
     // else's. Prints "<longest gap ms> <peak KiB before> <peak KiB after>
-    // <paragraphs held> <1 if the held lines are the last ones, in order>".
+    // <paragraphs held> <1 if the held lines are the last ones, in order>
+    // <run ms>".
     static int runWindowStreamChild(const QString &linePrinter, int lines);
 
     static constexpr const char *windowStreamChildOption = "--window-stream-child";
