@@ -18,6 +18,13 @@ struct BenchSizes
     int bulkStreamLines = 0;
     int eachStreamLines = 0;
     InstallerPayloadShape installerPayload;
+    // The window's event loop under long work: one big file copied and
+    // uploaded, a tree of many small files copied, a larger copy stopped,
+    // a tool's output streamed into the window.
+    qint64 responsiveBigFileBytes = 0;
+    TreeShape responsiveSmallFiles;
+    qint64 stoppedCopyBytes = 0;
+    int windowStreamLines = 0;
 
     static BenchSizes full()
     {
@@ -30,6 +37,10 @@ struct BenchSizes
         sizes.bulkStreamLines = 200000;
         sizes.eachStreamLines = 20000;
         sizes.installerPayload = {16, 6 * 1024 * 1024, 24, 4 * 1024 * 1024, 12000, 5592};
+        sizes.responsiveBigFileBytes = 1536LL * 1024 * 1024;
+        sizes.responsiveSmallFiles = {100, 200, 1024, 4 * 1024};
+        sizes.stoppedCopyBytes = 4096LL * 1024 * 1024;
+        sizes.windowStreamLines = 1000000;
         return sizes;
     }
 
@@ -47,6 +58,10 @@ struct BenchSizes
         sizes.bulkStreamLines = 3000;
         sizes.eachStreamLines = 300;
         sizes.installerPayload = {2, 256 * 1024, 2, 256 * 1024, 100, 2 * 1024};
+        sizes.responsiveBigFileBytes = 64LL * 1024 * 1024;
+        sizes.responsiveSmallFiles = {10, 200, 1024, 4 * 1024};
+        sizes.stoppedCopyBytes = 256LL * 1024 * 1024;
+        sizes.windowStreamLines = 100000;
         return sizes;
     }
 };

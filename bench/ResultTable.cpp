@@ -33,6 +33,15 @@ void ResultTable::addComparison(const QString &measurement, Figure ours, const Q
     m_rows.append(row);
 }
 
+void ResultTable::addComparisonWithLimit(const QString &measurement, Figure ours,
+                                         const QString &yardstickName, Figure yardstick,
+                                         const QString &target, bool met)
+{
+    addComparison(measurement, ours, yardstickName, yardstick);
+    m_rows.last().target = target;
+    m_rows.last().verdict = verdict(met);
+}
+
 void ResultTable::addFigure(const QString &measurement, const QString &value, const QString &target,
                             std::optional<bool> met)
 {

@@ -27,6 +27,11 @@ public:
     void addComparison(const QString &measurement, Figure ours, const QString &yardstickName,
                        Figure yardstick, std::optional<double> maxRatio = std::nullopt);
 
+    // Ours next to the yardstick, judged on a limit of our figure alone
+    // (a pause the operator would notice) rather than on the ratio.
+    void addComparisonWithLimit(const QString &measurement, Figure ours, const QString &yardstickName,
+                                Figure yardstick, const QString &target, bool met);
+
     // A row without a yardstick: a plain figure, optionally with its limit.
     void addFigure(const QString &measurement, const QString &value, const QString &target = QString(),
                    std::optional<bool> met = std::nullopt);

@@ -5,13 +5,14 @@
 //
 //   release_assistant_bench           full sizes, several repetitions
 //   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
-//   release_assistant_bench --only files|console|streaming|installers
+//   release_assistant_bench --only files|console|streaming|installers|responsiveness
 //   release_assistant_bench --qtifw <archive>   the installer framework's Linux
 //                                               tools (default: the build's)
 
 #include "ConsoleBench.h"
 #include "FileTreeBench.h"
 #include "InstallerBench.h"
+#include "ResponsivenessBench.h"
 #include "ResultTable.h"
 #include "StreamingBench.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.value(0) == QLatin1String(ConsoleBench::longConsoleChildOption))
         return ConsoleBench::runLongConsoleChild(arguments.value(1).toInt(), arguments.value(2).toInt());
+    if (arguments.value(0) == QLatin1String(ResponsivenessBench::windowStreamChildOption))
+        return ResponsivenessBench::runWindowStreamChild(arguments.value(1), arguments.value(2).toInt());
 
     const bool tiny = arguments.contains(QStringLiteral("--tiny"));
     const int onlyAt = arguments.indexOf(QStringLiteral("--only"));
@@ -70,6 +73,12 @@ int main(int argc, char *argv[])
             StreamingBench(linePrinter, sizes, table).run();
         else
             table.addProblem(QStringLiteral("%1 is missing; streaming not measured").arg(linePrinter));
+    }
+    if (wanted(QStringLiteral("responsiveness"))) {
+        if (QFileInfo(linePrinter).isExecutable())
+            ResponsivenessBench(workFolder.path(), linePrinter, sizes, table).run();
+        else
+            table.addProblem(QStringLiteral("%1 is missing; responsiveness not measured").arg(linePrinter));
     }
     if (wanted(QStringLiteral("installers")))
         InstallerBench(workFolder.path(), frameworkArchive, sizes, table).run();
