@@ -1,6 +1,7 @@
 #include "FileTreeBench.h"
 
 #include "Measure.h"
+#include "ShownWindow.h"
 #include "Waiting.h"
 #include "jobs/Job.h"
 #include "ResultTable.h"
@@ -82,23 +83,12 @@ double FileTreeBench::copyWithoutWindow(const QString &source, const TreeShape &
 
 double FileTreeBench::copyThroughWindow(const QString &source, const TreeShape &shape) const
 {
-    MainWindow window;
-    window.show();
-    QCoreApplication::processEvents();
-    LogConsole *const console =
-        LogConsole::attachedTo(window.findChild<QTextBrowser *>(QStringLiteral("textBrowser")));
-
+    ShownWindow window;
     const Stopwatch stopwatch;
-    QMetaObject::invokeMethod(&window, "copyDir", Qt::DirectConnection, Q_ARG(QString, source),
-                              Q_ARG(QString, path(QStringLiteral("target"))),
-                              Q_ARG(QStringList, everyFileWithADot), Q_ARG(bool, false));
-    // The copy is done for the operator once its last line is on screen.
-    runEventsUntil([&window] { return window.findChildren<Job *>().isEmpty(); });
-    console->flush();
-    QCoreApplication::processEvents();
+    window.copyDir(source, path(QStringLiteral("target")));
     const double ms = stopwatch.elapsedMs();
 
-    const int copiedLines = console->text().count(QStringLiteral(".dat 1"));
+    const int copiedLines = window.console().text().count(QStringLiteral(".dat 1"));
     if (copiedLines != shape.fileCount())
         m_table.addProblem(QStringLiteral("copyDir reported %1 of %2 files copied")
                                .arg(copiedLines)

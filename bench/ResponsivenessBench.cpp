@@ -2,6 +2,7 @@
 
 #include "BenchLine.h"
 #include "Measure.h"
+#include "ShownWindow.h"
 #include "ResultTable.h"
 #include "ShownConsole.h"
 #include "Waiting.h"
@@ -196,19 +197,10 @@ void ResponsivenessBench::run()
 
 double ResponsivenessBench::gapOfWindowCopy(const QString &source, const QString &target) const
 {
-    MainWindow window;
-    window.show();
-    QCoreApplication::processEvents();
-    LogConsole *const console =
-        LogConsole::attachedTo(window.findChild<QTextBrowser *>(QStringLiteral("textBrowser")));
-
+    ShownWindow window;
     GapMeter meter;
     meter.settle();
-    QMetaObject::invokeMethod(&window, "copyDir", Qt::DirectConnection, Q_ARG(QString, source),
-                              Q_ARG(QString, target), Q_ARG(QStringList, everyFileWithADot), Q_ARG(bool, false));
-    runEventsUntil([&window] { return window.findChildren<Job *>().isEmpty(); });
-    // The copy is over for the operator once its last line is on screen.
-    console->flush();
+    window.copyDir(source, target);
     meter.closeGap();
     return meter.longestMs();
 }
@@ -300,11 +292,8 @@ void ResponsivenessBench::measureUpload()
     const QVector<double> gaps = measureInTurn(
         1, [&] { removeAndSync(repository); },
         {[&] {
-             MainWindow window;
-             window.show();
-             QCoreApplication::processEvents();
-             LogConsole *const console =
-                 LogConsole::attachedTo(window.findChild<QTextBrowser *>(QStringLiteral("textBrowser")));
+             ShownWindow window;
+             LogConsole *const console = &window.console();
 
              UploadJob job(staging, ReleaseShare{server, QStringLiteral("publish/server"), QString()}, connection,
                            credentials);
@@ -372,9 +361,8 @@ void ResponsivenessBench::measureStoppedCopy()
     }
     removeAndSync(target);
 
-    MainWindow window;
-    window.show();
-    QCoreApplication::processEvents();
+    ShownWindow shown;
+    MainWindow &window = shown.window();
     QMetaObject::invokeMethod(&window, "copyDir", Qt::DirectConnection, Q_ARG(QString, source),
                               Q_ARG(QString, target), Q_ARG(QStringList, everyFileWithADot), Q_ARG(bool, false));
     QPointer<FileJob> job = window.findChild<FileJob *>();
@@ -455,11 +443,9 @@ void ResponsivenessBench::measureWindowStream()
 
 int ResponsivenessBench::runWindowStreamChild(const QString &linePrinter, int lines)
 {
-    MainWindow window;
-    window.show();
-    QCoreApplication::processEvents();
-    QTextBrowser *const browser = window.findChild<QTextBrowser *>(QStringLiteral("textBrowser"));
-    LogConsole *const console = LogConsole::attachedTo(browser);
+    ShownWindow window;
+    LogConsole *const console = &window.console();
+    const QTextBrowser *const browser = window.window().findChild<QTextBrowser *>(QStringLiteral("textBrowser"));
     const long before = peakResidentKb();
 
     // A job's tool wiring: the runner's output goes into the job's line

@@ -43,7 +43,6 @@ protected:
     explicit Job(QObject *parent = nullptr, QTextCodec *toolCodec = QTextCodec::codecForLocale());
 
     const Cancellation &cancellation() const { return m_cancellation; }
-    ToolRunner &tools() { return m_tools; }
 
     // Runs the steps; concluded is called on the job's thread once they are
     // over (ranThrough: none ended the chain early).

@@ -59,8 +59,6 @@ public:
 
     void run(QVector<JobStep> steps);
 
-    bool isRunning() const { return m_running; }
-
     // Only for the teardown of a job that is going away mid-work, after its
     // cancellation: waits for the file work to see the stop, so that it
     // never outlives what it writes to.

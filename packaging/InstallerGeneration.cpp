@@ -134,7 +134,7 @@ QVector<JobStep> installerSteps(PackagingContext &context)
                               {QStringLiteral("robocopy"),
                                {joinPath(context.sourceTree, QStringLiteral("3rdparty/win/bin/RuntimeEnv")),
                                 context.layout.runtimePayload, QStringLiteral("/E"), QStringLiteral("/NP")},
-                               context.payloadFolder,
+                               context.layout.payload,
                                context.world.limits.runtimeCopyMs});
                       },
                       robocopyHighestSuccessCode),

@@ -25,8 +25,6 @@ PackagingContext::PackagingContext(const PackagingInputs &runInputs, const Packa
     , layout(runInputs.stagingFolder)
     , productFolder(absoluteFolderOf(runInputs.productExecutable))
     , sourceTree(absoluteFolderOf(runInputs.projectFile))
-    , payloadFolder(layout.payload)
-    , metaFolder(layout.meta)
     , m_log(log)
     , m_cancellation(cancellation)
 {

@@ -26,8 +26,6 @@ struct PackagingContext
 
     const QString productFolder;  // absolute folder of the product executable
     const QString sourceTree;     // absolute folder of the project file
-    const QString payloadFolder;  // layout.payload
-    const QString metaFolder;     // layout.meta
 
     QString sourceVersion;        // what git said, once asked
     QString versionString;

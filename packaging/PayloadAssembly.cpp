@@ -11,7 +11,7 @@ namespace {
 void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
 {
     const FileCopyResult result =
-        copyFileNoReplace(sourcePath, joinPath(context.payloadFolder, fileName), context.stopCheck());
+        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck());
     if (result == FileCopyResult::Stopped)
         return;
     const bool copied = result == FileCopyResult::Copied;
@@ -77,11 +77,11 @@ StageEnd copyPayloadTrees(PackagingContext &context)
         context.copyTree(source, target, {pattern}, false);
     };
     copyTree(joinPath(context.sourceTree, QStringLiteral("translations")),
-             joinPath(context.payloadFolder, QStringLiteral("translations")), QStringLiteral("*.qm"));
+             joinPath(context.layout.payload, QStringLiteral("translations")), QStringLiteral("*.qm"));
     copyTree(joinPath(context.sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
-             joinPath(context.payloadFolder, QStringLiteral("SimulatorCameraData")), QStringLiteral("*.*"));
+             joinPath(context.layout.payload, QStringLiteral("SimulatorCameraData")), QStringLiteral("*.*"));
     copyTree(pluginBuildFolder(context.productFolder),
-             joinPath(context.payloadFolder, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
+             joinPath(context.layout.payload, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
     return StageEnd::GoOn;
 }
 
@@ -96,7 +96,7 @@ QVector<JobStep> payloadSteps(PackagingContext &context)
                           return std::optional<ToolInvocation>(
                               {joinPath(context.inputs.qtBinFolder, QStringLiteral("windeployqt.exe")),
                                {QStringLiteral("Starlingcraft.exe")},
-                               context.payloadFolder,
+                               context.layout.payload,
                                context.world.limits.deploymentMs});
                       }),
         JobStep::files([&context] { return copyPayloadTrees(context); }),

@@ -52,7 +52,7 @@ StageEnd refreshPlugins(PackagingContext &context)
     const QString chosenPath = newest < 0 ? QString() : joinPath(shareFolder, names.at(newest));
     context.log().appendLine(QStringLiteral("轮廓定位最新路径:") + chosenPath);
 
-    const QString processorsFolder = joinPath(context.payloadFolder, QStringLiteral("Plugins/Processors"));
+    const QString processorsFolder = joinPath(context.layout.payload, QStringLiteral("Plugins/Processors"));
     if (!chosenPath.isEmpty()) {
         context.copyTree(chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true);
     }

@@ -189,7 +189,7 @@ StageEnd UploadJob::publish()
         return StageEnd::EndRun;
     }
     const Cancellation &stop = cancellation();
-    const PublicationReport report = publishTree(m_source, m_repositoryPath, {QStringLiteral("*.*")}, log(), {},
+    const PublicationReport report = publishTree(m_source, m_repositoryPath, {QStringLiteral("*.*")}, log(),
                                                  [&stop] { return stop.isRequested(); });
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.

@@ -20,11 +20,10 @@ class TreePublication
 {
 public:
     TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
-                    const std::function<void()> &beforeEachFile, const std::function<bool()> &stopRequested)
+                    const std::function<bool()> &stopRequested)
         : m_sourceDir(sourceDir)
         , m_targetDir(targetDir)
         , m_log(log)
-        , m_beforeEachFile(beforeEachFile)
         , m_stopRequested(stopRequested)
     {
     }
@@ -100,8 +99,6 @@ private:
 
     bool publishOne(const QString &relativePath)
     {
-        if (m_beforeEachFile)
-            m_beforeEachFile();
         if (m_stopRequested && m_stopRequested()) {
             m_report.stopped = true;
             return false;
@@ -121,7 +118,6 @@ private:
     const QString m_sourceDir;
     const QString m_targetDir;
     LogSink &m_log;
-    const std::function<void()> &m_beforeEachFile;
     const std::function<bool()> &m_stopRequested;
     PublicationReport m_report;
     QStringList m_foldersSkipped;
@@ -130,8 +126,7 @@ private:
 } // namespace
 
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<void()> &beforeEachFile,
-                              const std::function<bool()> &stopRequested)
+                              LogSink &log, const std::function<bool()> &stopRequested)
 {
-    return TreePublication(sourceDir, targetDir, log, beforeEachFile, stopRequested).publish(patterns);
+    return TreePublication(sourceDir, targetDir, log, stopRequested).publish(patterns);
 }

@@ -31,10 +31,9 @@ struct PublicationReport
 // after every other file arrived: once anything has failed they are held
 // back, so that the target keeps the last repository that was complete.
 // Logs "copy <source path> <1|0>" for every file it tries; files held back
-// and files in folders that could not be made get no line. beforeEachFile
-// runs before every file, the one chance for the caller's window to react;
-// when stopRequested then answers yes, nothing more is written, so the
+// and files in folders that could not be made get no line. stopRequested is
+// asked before every file and between the pieces of a large one: once it
+// answers yes nothing more is written (a file cut short is removed), so the
 // metadata of a stopped publication is held back as after a failure.
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<void()> &beforeEachFile = {},
-                              const std::function<bool()> &stopRequested = {});
+                              LogSink &log, const std::function<bool()> &stopRequested = {});

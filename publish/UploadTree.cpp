@@ -1,6 +1,5 @@
 #include "publish/UploadTree.h"
 
-#include "fsutil/FilePaths.h"
 #include "fsutil/TreeWalk.h"
 
 namespace {

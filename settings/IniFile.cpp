@@ -1,5 +1,7 @@
 #include "settings/IniFile.h"
 
+#include "settings/IniValues.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -45,22 +47,6 @@ std::optional<QString> decodedInLocalCodePage(const QByteArray &bytes)
 bool startsWithUtf16ByteOrderMark(const QByteArray &bytes)
 {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-}
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-QString withoutBlanks(const QString &text)
-{
-    int begin = 0;
-    int end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // Keys and group names as QSettings writes them: '\' for '/', "%XX" and
@@ -188,9 +174,9 @@ QList<IniFile::Entry> IniFile::entries() const
         const int equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        const QString key = unescapedKey(withoutBlanks(line.left(equals)));
+        const QString key = unescapedKey(withoutIniBlanks(line.left(equals)));
         int valueAt = equals + 1;
-        while (valueAt < line.size() && isBlank(line.at(valueAt)))
+        while (valueAt < line.size() && isIniBlank(line.at(valueAt)))
             ++valueAt;
         found.append({i, group.isEmpty() ? key : group + QLatin1Char('/') + key, valueAt});
     }
@@ -202,7 +188,7 @@ std::optional<QString> IniFile::rawValue(const QString &key) const
     const QList<Entry> all = entries();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         if (sameKey(it->key, key))
-            return withoutBlanks(m_lines.at(it->line).mid(it->valueAt));
+            return withoutIniBlanks(m_lines.at(it->line).mid(it->valueAt));
     }
     return std::nullopt;
 }

@@ -108,19 +108,6 @@ bool startsAsNetworkPath(const QString &text)
     return text.size() > 2 && text.at(0) == backslash && text.at(1) == backslash && text.at(2) != backslash;
 }
 
-// The blanks around a value are not part of it, as QSettings read it.
-QString withoutBlanks(const QString &text)
-{
-    int begin = 0;
-    int end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // The value up to a ';' outside quotes, which QSettings took for the start
 // of a comment.
 QString beforeComment(const QString &rawValue)
@@ -237,7 +224,7 @@ QString withoutVariantMark(const QString &item)
 
 QString folderFromIniValue(const QString &rawValue)
 {
-    const QString value = withoutBlanks(rawValue);
+    const QString value = withoutIniBlanks(rawValue);
     const bool quoted = isQuoted(value);
     const QString body = quoted ? value.mid(1, value.size() - 2) : value;
     if (!quoted && startsAsNetworkPath(body))
@@ -253,6 +240,22 @@ QString iniValueFromFolder(const QString &folder)
             return candidate;
     }
     return candidates[2];
+}
+
+bool isIniBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString withoutIniBlanks(const QString &text)
+{
+    int begin = 0;
+    int end = text.size();
+    while (begin < end && isIniBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isIniBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
 }
 
 QString textFromIniValue(const QString &rawValue)

@@ -21,6 +21,11 @@ QString folderFromIniValue(const QString &rawValue);
 // QSettings' form.
 QString iniValueFromFolder(const QString &folder);
 
+// The blanks of the format: spaces and tabs, which QSettings took off keys
+// and values at both ends (a line break or other white space it kept).
+bool isIniBlank(QChar c);
+QString withoutIniBlanks(const QString &text);
+
 // Any other value, read exactly as QSettings read it: escapes, quotes, a
 // ';' that starts a comment. A list ("a, b") is joined with ',', the text
 // it was written as without the blanks.

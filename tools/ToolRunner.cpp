@@ -76,7 +76,10 @@ bool ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &c
     m_completionShown = false;
 
     if (m_cancellation && m_cancellation->isRequested()) {
-        concludeLater(ToolOutcome::End::Cancelled, invocation.timeLimitMs);
+        ToolOutcome cancelled;
+        cancelled.end = ToolOutcome::End::Cancelled;
+        cancelled.timeLimitMs = invocation.timeLimitMs;
+        conclude(cancelled);
         return true;
     }
     if (invocation.captureOutput) {
@@ -183,15 +186,6 @@ void ToolRunner::conclude(ToolOutcome outcome)
     appendCompletionLine(outcome);
     // Never from inside the process's own signal: a next tool started there
     // would have its pipes torn down by the cleanup that follows the signal.
-    QMetaObject::invokeMethod(this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
-}
-
-void ToolRunner::concludeLater(ToolOutcome::End end, int timeLimitMs)
-{
-    ToolOutcome outcome;
-    outcome.end = end;
-    outcome.timeLimitMs = timeLimitMs;
-    appendCompletionLine(outcome);
     QMetaObject::invokeMethod(this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
 }
 

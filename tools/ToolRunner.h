@@ -92,7 +92,6 @@ private:
     void onTimeLimit();
     void onCancelled();
     void conclude(ToolOutcome outcome);
-    void concludeLater(ToolOutcome::End end, int timeLimitMs);
     void appendCompletionLine(const ToolOutcome &outcome);
 
     ToolProcess &m_toolProcess;
