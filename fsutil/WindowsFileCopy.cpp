@@ -4,13 +4,52 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <vector>
+
 namespace {
 
-DWORD CALLBACK reportPiece(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD, HANDLE,
-                           HANDLE, LPVOID context)
+// Read and written in blocks of this size; the stop is asked after every
+// few of them (a piece), so that a stop during a file of gigabytes is seen
+// within a fraction of a second.
+constexpr DWORD blockSize = 1024 * 1024;
+constexpr unsigned long long pieceSize = 8ull * 1024 * 1024;
+
+// The marks a copy keeps, as the system's own copy does: read-only,
+// hidden, system and archive.
+constexpr DWORD keptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+class Handle
 {
-    const auto &stopRequested = *static_cast<const std::function<bool()> *>(context);
-    return stopRequested && stopRequested() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() { close(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    HANDLE get() const { return m_handle; }
+    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void close()
+    {
+        if (isOpen())
+            ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+bool writeAll(HANDLE target, const char *data, DWORD size)
+{
+    while (size > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(target, data, size, &written, nullptr) || written == 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
 }
 
 } // namespace
@@ -18,30 +57,45 @@ DWORD CALLBACK reportPiece(LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_IN
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
                                         const std::function<bool()> &stopRequested)
 {
-    // A directory is no file to copy; CopyFileEx would refuse it with a
-    // reason that reads like a permission problem.
     const DWORD attributes = ::GetFileAttributesW(source.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return WindowsCopyEnd::Failed;
-    // Asked first, so that a failure below can only have left a target of
-    // this copy's own making.
-    if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return WindowsCopyEnd::TargetExists;
-    BOOL cancel = FALSE;
-    auto ask = stopRequested;
-    if (::CopyFileExW(source.c_str(), target.c_str(), reportPiece, &ask, &cancel, COPY_FILE_FAIL_IF_EXISTS))
-        return WindowsCopyEnd::Copied;
-    switch (::GetLastError()) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return WindowsCopyEnd::TargetExists;
-    case ERROR_REQUEST_ABORTED:
-        // CopyFileEx removes what it had written.
-        return WindowsCopyEnd::Stopped;
-    default:
-        // A copy that failed halfway (a full disk) may leave the part it
-        // wrote; the caller must not find it as a file of the build.
-        ::DeleteFileW(target.c_str());
+    Handle in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!in.isOpen())
         return WindowsCopyEnd::Failed;
+    Handle out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.isOpen()) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WindowsCopyEnd::TargetExists
+                                                                            : WindowsCopyEnd::Failed;
     }
+
+    // From here on the target is this copy's own: whatever ends it early
+    // removes it, so that a half file is never taken for a whole one.
+    const auto abandon = [&](WindowsCopyEnd end) {
+        out.close();
+        ::DeleteFileW(target.c_str());
+        return end;
+    };
+    std::vector<char> buffer(blockSize);
+    unsigned long long sinceAsked = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(in.get(), buffer.data(), blockSize, &got, nullptr))
+            return abandon(WindowsCopyEnd::Failed);
+        if (got == 0)
+            break;
+        if (!writeAll(out.get(), buffer.data(), got))
+            return abandon(WindowsCopyEnd::Failed);
+        sinceAsked += got;
+        if (sinceAsked >= pieceSize) {
+            sinceAsked = 0;
+            if (stopRequested && stopRequested())
+                return abandon(WindowsCopyEnd::Stopped);
+        }
+    }
+    out.close();
+    ::SetFileAttributesW(target.c_str(), attributes & keptAttributes);
+    return WindowsCopyEnd::Copied;
 }

@@ -7,8 +7,8 @@
 
 enum class WindowsCopyEnd { Copied, TargetExists, Failed, Stopped };
 
-// Copies one file with the system's own copy (which a file share may carry
-// out on the server), never over an existing target. stopRequested is asked
-// as each piece arrives; a stopped or failed copy leaves no target behind.
+// Copies one file in pieces of a few MiB, never over an existing target, and
+// keeps its read-only, hidden and system marks. stopRequested is asked
+// between two pieces; a stopped or failed copy leaves no target behind.
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
                                         const std::function<bool()> &stopRequested);

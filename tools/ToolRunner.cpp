@@ -156,8 +156,10 @@ void ToolRunner::onTimeLimit()
     verdict.end = ToolOutcome::End::TimedOut;
     verdict.timeLimitMs = m_invocation.timeLimitMs;
     appendCompletionLine(verdict);
-    m_tree.killAll();
+    // The tool itself first: the end its process reports is then the kill
+    // QProcess knows (a crash), not the exit code the job object gives.
     m_running->kill();
+    m_tree.killAll();
 }
 
 void ToolRunner::onCancelled()
@@ -168,8 +170,8 @@ void ToolRunner::onCancelled()
     m_limit.stop();
     if (m_running == &m_toolProcess)
         m_toolProcess.endWithoutReport();
-    m_tree.killAll();
     m_running->kill();
+    m_tree.killAll();
 }
 
 void ToolRunner::conclude(ToolOutcome outcome)
