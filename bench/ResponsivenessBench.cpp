@@ -423,17 +423,20 @@ void ResponsivenessBench::measureWindowStream()
     const int held = fields[3].toInt();
     const bool inOrder = fields[4] == QLatin1String("1");
     const double runMs = fields[5].toDouble();
+    // The oldest lines leave in batches: the console holds the bound at
+    // most, and no less than the bound less one batch.
     const int expected = std::min(lines, LogConsole::keptLines);
+    const int fewestHeld = std::min(lines, LogConsole::keptLines - LogConsole::linesRemovedAtOnce);
 
     m_table.addFigure(QStringLiteral("longest event-loop gap, %1 (run took %2)").arg(description, ms(runMs).text()),
                       ms(gapMs).text(), gapLimit, gapMs <= gapLimitMs);
     m_table.addFigure(QStringLiteral("peak memory, %1").arg(description),
                       QStringLiteral("%1 MB (window alone %2 MB)").arg(peakMb, 0, 'f', 0).arg(beforeMb, 0, 'f', 0),
                       QStringLiteral("≤ 300 MB"), peakMb <= 300);
-    const bool complete = held == expected && inOrder;
+    const bool complete = held <= expected && held >= fewestHeld && inOrder;
     m_table.addFigure(QStringLiteral("console after %1: the last lines, in order").arg(description),
-                      QStringLiteral("%1 of %2 lines").arg(count(held), count(expected)), QStringLiteral("all"),
-                      complete);
+                      QStringLiteral("%1 lines, bound %2").arg(count(held), count(expected)),
+                      QStringLiteral("%1 to %2").arg(count(fewestHeld), count(expected)), complete);
     if (!complete)
         m_table.addProblem(QStringLiteral("the window's console held %1 lines (%2 expected)%3 after %4")
                                .arg(held)

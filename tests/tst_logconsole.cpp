@@ -40,10 +40,14 @@ void LogConsoleTest::consoleKeepsTheMostRecentLinesUpToItsBound()
     if (!piece.isEmpty())
         console.appendLine(piece.join(QLatin1Char('\n')));
 
+    const int appended = LogConsole::keptLines + beyond;
     const QStringList lines = console.text().split(QLatin1Char('\n'));
-    QCOMPARE(lines.last(), QStringLiteral("line %1").arg(LogConsole::keptLines + beyond - 1));
-    QCOMPARE(lines.first(), QStringLiteral("line %1").arg(beyond));
-    QCOMPARE(lines.size(), LogConsole::keptLines);
+    QCOMPARE(lines.last(), QStringLiteral("line %1").arg(appended - 1));
+    // The oldest leave in batches: never more than the bound stays, never
+    // less than the bound less one batch.
+    QVERIFY(lines.size() <= LogConsole::keptLines);
+    QVERIFY(lines.size() >= LogConsole::keptLines - LogConsole::linesRemovedAtOnce);
+    QCOMPARE(lines.first(), QStringLiteral("line %1").arg(appended - lines.size()));
 }
 
 void LogConsoleTest::eachAppendedLineIsItsOwnParagraph_data()

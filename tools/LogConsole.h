@@ -14,7 +14,7 @@ class QTextBrowser;
 // tool printing thousands of lines does not pay for a relayout and a scroll
 // per line. The browser shows them within a few tens of milliseconds.
 //
-// It keeps the most recent keptLines lines only: a tool that prints a
+// It keeps at most the most recent keptLines lines: a tool that prints a
 // million lines would otherwise make the window slower and larger with every
 // line. Lines beyond the bound that were never shown are dropped before
 // they cost anything; the full console of every run is in its log file.
@@ -23,9 +23,14 @@ class LogConsole : public QObject, public LogSink
     Q_OBJECT
 
 public:
-    // Several times an ordinary run's lines (a build of 20,000 files and its
-    // tools print about 25,000), at well under 100 MB.
-    static constexpr int keptLines = 100000;
+    // An ordinary run's lines (a build of 20,000 files and its tools print
+    // about 25,000), at well under 100 MB. Removing lines from the top costs
+    // the window time in proportion to what stays, so the bound is also
+    // what keeps that short.
+    static constexpr int keptLines = 30000;
+    // Lines leave the top this many at a time, once the bound is reached: a
+    // removal costs about the same for few lines as for many.
+    static constexpr int linesRemovedAtOnce = keptLines / 5;
 
     explicit LogConsole(QTextBrowser *browser);
 
@@ -43,6 +48,8 @@ public:
 
 private:
     void insert(bool withinSlice);
+    void removeOldestBeyondBound();
+    void continueLater();
     void dropUnshownBeyondBound();
 
     QTextBrowser *const m_browser;
