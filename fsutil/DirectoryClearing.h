@@ -1,6 +1,6 @@
 #pragma once
 
-class QString;
+#include <QString>
 
 // What emptying a folder left behind.
 struct ClearingReport
@@ -16,4 +16,9 @@ struct ClearingReport
 // lies behind it is never touched. An entry that cannot be removed stays,
 // and so do the folders above it; each of them counts as left. A missing
 // folder is not created and counts as emptied.
-ClearingReport emptyDirectory(const QString &dirPath);
+//
+// Emptying stays on the folder's own file system: a folder where another
+// file system, or a second name of another folder, is mounted (on Windows a
+// junction or a mounted volume) is left whole and counts as left. An entry
+// named keptName directly inside the folder is left and not counted.
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName = QString());

@@ -37,7 +37,7 @@ bool removeLink(const QString &path)
     return QFile::remove(path) || QDir().rmdir(path);
 }
 
-int removeContents(const QString &dirPath)
+int removeContents(const QString &dirPath, const QString &keptName)
 {
     int left = 0;
     // Removal order changes nothing, so the listing is not sorted: sorting
@@ -45,12 +45,20 @@ int removeContents(const QString &dirPath)
     const QFileInfoList entries = QDir(dirPath).entryInfoList(
         QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
+        if (!keptName.isEmpty() && entry.fileName() == keptName)
+            continue;
         const QString path = entry.absoluteFilePath();
         bool removed = false;
+        if (entry.isJunction()) {
+            // A junction and a mounted volume look alike; either may lead to
+            // another volume, and neither is the tool's own to take away.
+            ++left;
+            continue;
+        }
         if (isLink(entry)) {
             removed = removeLink(path);
         } else if (entry.isDir()) {
-            left += removeContents(path);
+            left += removeContents(path, QString());
             // Fails, and keeps the folder, when something inside refused to go.
             removed = removeEvenIfReadOnly(path, removeFolder);
         } else {
@@ -64,9 +72,9 @@ int removeContents(const QString &dirPath)
 
 } // namespace
 
-ClearingReport emptyDirectory(const QString &dirPath)
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName)
 {
     if (!QFileInfo(dirPath).isDir())
         return {};
-    return {removeContents(dirPath)};
+    return {removeContents(dirPath, keptName)};
 }

@@ -19,5 +19,8 @@ enum class FileCopyResult {
 // The file goes in pieces of a few MiB, and stopRequested is asked between
 // two of them, so that a stop during a file of gigabytes ends the copy at
 // once instead of after the file.
+//
+// When the copy fails or finds the target there, failureReason (if given)
+// receives the system's words for why.
 FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
-                                 const std::function<bool()> &stopRequested = {});
+                                 const std::function<bool()> &stopRequested = {}, QString *failureReason = nullptr);

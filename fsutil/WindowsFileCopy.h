@@ -10,5 +10,7 @@ enum class WindowsCopyEnd { Copied, TargetExists, Failed, Stopped };
 // Copies one file in pieces of a few MiB, never over an existing target, and
 // keeps its read-only, hidden and system marks. stopRequested is asked
 // between two pieces; a stopped or failed copy leaves no target behind.
+// A failed copy, or one that found the target there, leaves the system's
+// error code in systemError.
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
-                                        const std::function<bool()> &stopRequested);
+                                        const std::function<bool()> &stopRequested, unsigned long &systemError);

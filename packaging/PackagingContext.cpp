@@ -1,6 +1,7 @@
 #include "packaging/PackagingContext.h"
 
 #include "fsutil/DirectoryCopy.h"
+#include "packaging/StagingLock.h"
 #include "tools/Cancellation.h"
 
 #include <QFileInfo>
@@ -29,6 +30,8 @@ PackagingContext::PackagingContext(const PackagingInputs &runInputs, const Packa
     , m_cancellation(cancellation)
 {
 }
+
+PackagingContext::~PackagingContext() = default;
 
 bool PackagingContext::cancelled() const
 {

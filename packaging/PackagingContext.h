@@ -8,9 +8,12 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class Cancellation;
 class LogSink;
 struct CopyReport;
+class StagingLock;
 
 // What the steps of one run share. Paths are derived once, at the start.
 // File work reads and writes it on the worker thread and tool steps on the
@@ -19,6 +22,7 @@ struct PackagingContext
 {
     PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world, LogSink &log,
                      const Cancellation *cancellation = nullptr);
+    ~PackagingContext();
 
     const PackagingInputs inputs;
     const PackagingWorld world;
@@ -34,6 +38,7 @@ struct PackagingContext
     bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
+    std::unique_ptr<StagingLock> stagingLock;  // held from before the emptying to the run's end
 
     // Thread-safe: the worker and the job's thread both report here.
     LogSink &log() const { return m_log; }

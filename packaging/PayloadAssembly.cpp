@@ -1,5 +1,6 @@
 #include "packaging/PayloadAssembly.h"
 
+#include "fsutil/DirectoryCopy.h"
 #include "fsutil/FileCopy.h"
 #include "packaging/ToolStep.h"
 #include "tools/LogSink.h"
@@ -10,16 +11,19 @@ namespace {
 
 void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
 {
+    QString reason;
     const FileCopyResult result =
-        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck());
+        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck(), &reason);
     if (result == FileCopyResult::Stopped)
         return;
     const bool copied = result == FileCopyResult::Copied;
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
     // A file the package template already placed there stays on purpose; a
     // file of the build that did not arrive leaves the payload incomplete.
-    if (result == FileCopyResult::Failed)
+    if (result == FileCopyResult::Failed) {
+        context.log().appendLine(copyFailureReasonLine(reason));
         context.failedSteps.append(QStringLiteral("copy ") + fileName);
+    }
 }
 
 } // namespace
@@ -38,6 +42,16 @@ QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString
         {QStringLiteral("Qt5Concurrent.dll"), qtBinFolder},
         {QStringLiteral("qv_devlnk64.dll"), runtimeFolder},
         {QStringLiteral("qv_devlnk64.sys"), runtimeFolder},
+    };
+}
+
+QVector<PayloadTree> payloadTreeList(const QString &productFolder, const QString &sourceTree)
+{
+    return {
+        {joinPath(sourceTree, QStringLiteral("translations")), QStringLiteral("translations"), QStringLiteral("*.qm")},
+        {joinPath(sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
+         QStringLiteral("SimulatorCameraData"), QStringLiteral("*.*")},
+        {pluginBuildFolder(productFolder), QStringLiteral("Plugins"), QStringLiteral("*.dll")},
     };
 }
 
@@ -73,15 +87,8 @@ StageEnd copyPayloadFiles(PackagingContext &context)
 
 StageEnd copyPayloadTrees(PackagingContext &context)
 {
-    const auto copyTree = [&](const QString &source, const QString &target, const QString &pattern) {
-        context.copyTree(source, target, {pattern}, false);
-    };
-    copyTree(joinPath(context.sourceTree, QStringLiteral("translations")),
-             joinPath(context.layout.payload, QStringLiteral("translations")), QStringLiteral("*.qm"));
-    copyTree(joinPath(context.sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
-             joinPath(context.layout.payload, QStringLiteral("SimulatorCameraData")), QStringLiteral("*.*"));
-    copyTree(pluginBuildFolder(context.productFolder),
-             joinPath(context.layout.payload, QStringLiteral("Plugins")), QStringLiteral("*.dll"));
+    for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree))
+        context.copyTree(tree.sourceFolder, joinPath(context.layout.payload, tree.targetName), {tree.pattern}, false);
     return StageEnd::GoOn;
 }
 
