@@ -180,7 +180,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
     Cancellation neverStopped;
     PackagingContext context(inputs, world, log, &neverStopped);
     context.versionString = versionString;
-    StepChain chain(tools, neverStopped);
+    ToolGroup toolGroup(log, &neverStopped);
+    StepChain chain(tools, toolGroup, neverStopped);
     bool over = false;
     QObject::connect(&chain, &StepChain::finished, [&over] { over = true; });
 

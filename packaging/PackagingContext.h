@@ -3,6 +3,7 @@
 #include "fsutil/FilePaths.h"
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
+#include "packaging/PayloadParts.h"
 #include "packaging/StagingLayout.h"
 #include "jobs/StepChain.h"
 
@@ -30,6 +31,10 @@ struct PackagingContext
     QString sourceVersion;        // what git said, once asked
     QString versionString;
     QStringList compressionArguments;  // "--ac <level>" or nothing, once judged
+    int archiveParts = 1;         // archives of the payload made at once, once judged; 1: none
+    QString archivegen;           // the framework's archivegen, once found
+    PayloadSplit payloadSplit;    // the payload's files in their parts while archivegen runs
+    bool payloadArchived = false; // every part is in its archive in the payload folder
     bool repositoryBuilt = false;
     bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order

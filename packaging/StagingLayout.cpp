@@ -15,6 +15,7 @@ StagingLayout::StagingLayout(const QString &stagingFolder)
     , runtimePayload(joinPath(packages, QStringLiteral("RuntimeEnv/data/RuntimeEnv")))
     , output(joinPath(root, QStringLiteral("output")))
     , repository(joinPath(output, QStringLiteral("repository")))
+    , payloadParts(joinPath(root, QStringLiteral("payload-parts")))
 {
 }
 
@@ -26,6 +27,16 @@ QString StagingLayout::onlineInstaller(const QString &versionString) const
 QString StagingLayout::offlineInstaller(const QString &versionString) const
 {
     return joinPath(output, QStringLiteral("offline_installer_") + versionString);
+}
+
+QString StagingLayout::payloadPart(int number) const
+{
+    return joinPath(payloadParts, QString::number(number));
+}
+
+QString StagingLayout::payloadArchive(int number) const
+{
+    return joinPath(payload, QStringLiteral("payload-%1.7z").arg(number));
 }
 
 QString StagingLayout::forTools(const QString &place) const
