@@ -48,10 +48,10 @@ struct JobStep
 // Walks a job's steps one after another without ever waiting: file work is
 // handed to a worker thread whose end continues the chain, a tool is started
 // on the runner and tools that run at once on the group, whose `finished`
-// continues it. The chain ends after the last
-// step, after a step that ends it, or at the operator's stop, which is seen
-// between any two steps and inside them (the runner ends its tool, the file
-// work asks between pieces).
+// continues it. The chain ends after the last step, after a step that ends
+// it, or at the operator's stop, which is seen between any two steps and
+// inside them (the runner and the group end their tools, the file work asks
+// between pieces).
 class StepChain : public QObject
 {
     Q_OBJECT

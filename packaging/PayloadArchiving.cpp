@@ -8,12 +8,38 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 QString megabytes(qint64 bytes)
 {
     return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+// Windows starts a program with at most 32,767 characters of command line.
+constexpr int longestCommandLine = 32000;
+
+QStringList archivegenArguments(const QString &level, const PayloadSplit &split, int index)
+{
+    // "--" keeps a payload entry whose name begins with "-" from being read
+    // as an option.
+    return QStringList{QStringLiteral("-c"), level, QStringLiteral("--"), split.archive(index)}
+        + split.topEntries(index);
+}
+
+// Why a part's archivegen could not be started, before anything moves: a
+// payload with thousands of entries at its top would not fit one command
+// line.
+std::optional<QString> tooLongForOneStart(const QString &archivegen, const PayloadSplit &split)
+{
+    for (int i = 0; i < split.partCount(); ++i) {
+        const QStringList arguments = archivegenArguments(QStringLiteral("5"), split, i);
+        if (archivegen.size() + arguments.join(QLatin1Char(' ')).size() + 3 * arguments.size() > longestCommandLine)
+            return QStringLiteral("%1 entries at the top of data are too many for one command line")
+                .arg(split.topEntries(i).size());
+    }
+    return std::nullopt;
 }
 
 QString archiveName(const PayloadSplit &split, int index)
@@ -41,7 +67,8 @@ StageEnd splitPayload(PackagingContext &context)
     if (parts.isEmpty())
         return StageEnd::GoOn;
     PayloadSplit split(layout, contents, parts);
-    const QString failure = split.moveIntoParts(context.stopCheck());
+    const std::optional<QString> tooLong = tooLongForOneStart(context.archivegen, split);
+    const QString failure = tooLong ? *tooLong : split.moveIntoParts(context.stopCheck());
     if (!failure.isEmpty()) {
         context.log().appendLine(QStringLiteral("安装内容未能分成%1个部分（%2），改由安装工具自己压缩安装内容")
                                      .arg(QString::number(parts.size()), failure));
@@ -66,12 +93,8 @@ QVector<ToolCall> archivegenCalls(PackagingContext &context)
                                           megabytes(split.part(i).bytes)));
         // The archive's entries are named from the working folder, the
         // part's, so that they unpack at their paths below the payload.
-        // "--" keeps a payload entry whose name begins with "-" from being
-        // read as an option.
-        const QStringList arguments = QStringList{QStringLiteral("-c"), level, QStringLiteral("--"), split.archive(i)}
-            + split.topEntries(i);
-        const ToolInvocation invocation{context.archivegen, arguments, split.partFolder(i),
-                                        context.world.limits.archiveMs};
+        const ToolInvocation invocation{context.archivegen, archivegenArguments(level, split, i),
+                                        split.partFolder(i), context.world.limits.archiveMs};
         // Only success has a line of its own: the first failure says what
         // becomes of the payload, once, when every part has ended.
         calls.append({invocation, [name](const ToolOutcome &outcome) {

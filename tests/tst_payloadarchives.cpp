@@ -214,6 +214,7 @@ private slots:
     void onePartOrNoInstallerLeavesThePayloadToTheTools();
     void failedArchivegenGivesThePayloadBackToTheTools_data();
     void failedArchivegenGivesThePayloadBackToTheTools();
+    void payloadTooWideForOneCommandLineIsLeftToTheTools();
     void stopEndsEveryArchivegenAtOnce();
 };
 
@@ -567,6 +568,28 @@ void PayloadArchivesTest::failedArchivegenGivesThePayloadBackToTheTools()
     QVERIFY(lines.contains(QStringLiteral("repogen repository success.")));
     QVERIFY(lines.contains(QStringLiteral("binarycreator offline_install success.")));
     QVERIFY2(context.failedSteps.isEmpty(), qPrintable(context.failedSteps.join(QLatin1Char(','))));
+}
+
+void PayloadArchivesTest::payloadTooWideForOneCommandLineIsLeftToTheTools()
+{
+    StagedSample staged;
+    staged.run.threads.count = QStringLiteral("2");
+    PackagingContext &context = staged.stage();
+    for (int i = 0; i < 2500; ++i)
+        FileTree::writeFile(staged.payload(), QStringLiteral("a-file-at-the-top-of-data-%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    const QStringList before = snapshot(staged.payload());
+    const int linesBefore = staged.run.logLines().size();
+
+    staged.runInstallerSteps();
+
+    QCOMPARE(snapshot(staged.payload()), before);
+    QVERIFY(staged.archivegenCalls().isEmpty());
+    const QStringList said = staged.run.logLines().mid(linesBefore).filter(QStringLiteral("改由安装工具自己压缩"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QStringLiteral("安装内容未能分成2个部分（")), qPrintable(said.first()));
+    QVERIFY2(said.first().contains(QStringLiteral("too many for one command line")), qPrintable(said.first()));
+    QVERIFY(context.failedSteps.isEmpty());
+    QCOMPARE(staged.sample.tools().calls(QStringLiteral("repogen")).size(), 1);
 }
 
 void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()

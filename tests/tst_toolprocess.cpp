@@ -140,6 +140,13 @@ bool processIsGone(qint64 processId)
     const int afterName = fields.lastIndexOf(')');
     return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
 }
+
+// The process id a tool wrote for the helper it started; 0 when none.
+qint64 helperWrittenTo(const QString &pidFile)
+{
+    QFile pid(pidFile);
+    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
+}
 #endif
 
 } // namespace
@@ -419,9 +426,7 @@ void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
     const ToolOutcome outcome = bench.run(tool);
 
     QCOMPARE(outcome.end, byTheOperator ? ToolOutcome::End::Cancelled : ToolOutcome::End::TimedOut);
-    QFile pid(pidFile);
-    QVERIFY(pid.open(QIODevice::ReadOnly));
-    const qint64 helper = pid.readAll().trimmed().toLongLong();
+    const qint64 helper = helperWrittenTo(pidFile);
     QVERIFY(helper > 0);
     // Killed, it is either gone or a zombie waiting for its new parent.
     QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
@@ -449,7 +454,8 @@ void ToolProcessTest::groupRunsItsToolsAtOnce()
     QCOMPARE(endsOf(outcomes), (QVector<ToolOutcome::End>{ToolOutcome::End::Exited, ToolOutcome::End::Exited}));
     QCOMPARE(outcomes.at(0).exitCode, 0);
     QCOMPARE(outcomes.at(1).exitCode, 4);
-    const QStringList lines = bench.log.lines;
+    // A piece of output may hold several lines.
+    const QStringList lines = bench.log.lines.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 5);
     for (const char *line : {"a at work", "b at work", "a done", "a ended", "b ended"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);
@@ -510,9 +516,7 @@ void ToolProcessTest::groupStoppedEndsEveryToolWithWhatItStarted()
     QCOMPARE(endsOf(outcomes), QVector<ToolOutcome::End>(3, ToolOutcome::End::Cancelled));
     QVERIFY(!bench.log.lines.contains(QStringLiteral("process exit crash")));
     for (const QString &pidFile : pidFiles) {
-        QFile pid(pidFile);
-        QVERIFY(pid.open(QIODevice::ReadOnly));
-        const qint64 helper = pid.readAll().trimmed().toLongLong();
+        const qint64 helper = helperWrittenTo(pidFile);
         QVERIFY(helper > 0);
         QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
     }

@@ -29,6 +29,14 @@ struct WholeRunFixture
     QString payload() const { return staging(QStringLiteral("packages/Starlingcraft/data")); }
     QString runtime() const { return staging(QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv")); }
 
+    // Appends "[installer]" and the entry to the settings.ini the window
+    // reads when a run starts, as an operator types them.
+    bool addToInstallerGroup(const QByteArray &entry) const
+    {
+        QFile settings(sample.folder() + QStringLiteral("/settings.ini"));
+        return settings.open(QIODevice::Append) && settings.write("\n[installer]\n" + entry + '\n') > 0;
+    }
+
     // What each start of the tool saw: "<working folder> | <arguments>".
     QStringList callsOf(const QString &tool)
     {
@@ -279,11 +287,7 @@ void WholeRunTest::compressionLevelComesFromTheSettingsFile()
 
     WholeRunFixture fixture;
     SampleWindow window(fixture.sample);
-    {
-        QFile settings(fixture.sample.folder() + QStringLiteral("/settings.ini"));
-        QVERIFY(settings.open(QIODevice::Append));
-        settings.write("\n[installer]\n" + entry + '\n');
-    }
+    QVERIFY(fixture.addToInstallerGroup(entry));
     window.package();
 
     QCOMPARE(window.consoleLines().constLast(), finishedLine);
@@ -325,11 +329,7 @@ void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile()
 
     WholeRunFixture fixture;
     SampleWindow window(fixture.sample);
-    {
-        QFile settings(fixture.sample.folder() + QStringLiteral("/settings.ini"));
-        QVERIFY(settings.open(QIODevice::Append));
-        settings.write("\n[installer]\n" + entry + '\n');
-    }
+    QVERIFY(fixture.addToInstallerGroup(entry));
     window.package();
 
     const QStringList lines = window.consoleLines();
