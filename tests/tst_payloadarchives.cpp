@@ -603,7 +603,6 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
     run.limits.archiveMs = 600000;
     run.threads.count = QStringLiteral("2");
     sample.tools().setMode(QStringLiteral("archivegen"), QStringLiteral("hang"));
-    const QString archivegen = sample.tools().toolPath(QStringLiteral("archivegen"));
     // Stopped once both are at work: each has said where it works.
     QElapsedTimer sinceStop;
     QTimer poll;
@@ -627,7 +626,7 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
     QCOMPARE(sample.tools().calls(QStringLiteral("archivegen")).size(), 2);
     QVERIFY(sample.tools().calls(QStringLiteral("repogen")).isEmpty());
 #ifndef Q_OS_WIN
-    QTRY_VERIFY_WITH_TIMEOUT(processesOf(archivegen).isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(sample.tools().toolPath(QStringLiteral("archivegen"))).isEmpty(), 2000);
 #endif
 }
 
