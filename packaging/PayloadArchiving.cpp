@@ -20,12 +20,15 @@ QString megabytes(qint64 bytes)
 // Windows starts a program with at most 32,767 characters of command line.
 constexpr int longestCommandLine = 32000;
 
+// The archive's entries are named from the folder each source is in, the
+// part's, so that they unpack at their paths below the payload; repogen
+// gives its archiver full paths the same way.
 QStringList archivegenArguments(const QString &level, const PayloadSplit &split, int index)
 {
-    // "--" keeps a payload entry whose name begins with "-" from being read
-    // as an option.
-    return QStringList{QStringLiteral("-c"), level, QStringLiteral("--"), split.archive(index)}
-        + split.topEntries(index);
+    QStringList arguments{QStringLiteral("-c"), level, split.archive(index)};
+    for (const QString &entry : split.topEntries(index))
+        arguments.append(joinPath(split.partFolder(index), entry));
+    return arguments;
 }
 
 // Why a part's archivegen could not be started, before anything moves: a
@@ -91,10 +94,10 @@ QVector<ToolCall> archivegenCalls(PackagingContext &context)
         context.log().appendLine(QStringLiteral("archivegen %1 开始压缩：%2个文件，%3")
                                      .arg(name, QString::number(split.part(i).files.size()),
                                           megabytes(split.part(i).bytes)));
-        // The archive's entries are named from the working folder, the
-        // part's, so that they unpack at their paths below the payload.
+        // Not in the part's folder: a folder a process works in cannot be
+        // removed on Windows while anything of that process is left.
         const ToolInvocation invocation{context.archivegen, archivegenArguments(level, split, i),
-                                        split.partFolder(i), context.world.limits.archiveMs};
+                                        context.layout.root, context.world.limits.archiveMs};
         // Only success has a line of its own: the first failure says what
         // becomes of the payload, once, when every part has ended.
         calls.append({invocation, [name](const ToolOutcome &outcome) {

@@ -63,8 +63,8 @@ public:
     QString partFolder(int index) const { return m_layout.payloadPart(index + 1); }
     QString archive(int index) const { return m_layout.payloadArchive(index + 1); }
 
-    // What the part's archive is made of: the entries at the top of its
-    // folder, the folder being the archiver's working folder.
+    // What the part's archive is made of: the names of the entries at the
+    // top of its folder.
     QStringList topEntries(int index) const;
 
     // Moves every file into its part's folder and removes the payload's

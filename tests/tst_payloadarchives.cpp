@@ -78,11 +78,6 @@ QString partStart(const QStringList &listing, int number)
         .arg(QString::number(static_cast<double>(bytes) / 1e6, 'f', 1));
 }
 
-QStringList split(const QString &call)
-{
-    return call.section(QStringLiteral(" | "), 1).split(QLatin1Char(' '));
-}
-
 QStringList pathsIn(const QStringList &listing)
 {
     QStringList paths;
@@ -415,23 +410,27 @@ void PayloadArchivesTest::archivesTakeThePayloadsPlaceBeforeRepogen()
 
     const QVector<StandInCall> calls = staged.archivegenCalls();
     QCOMPARE(calls.size(), 2);
-    QStringList seen;
-    for (const StandInCall &call : calls)
-        seen.append(call.workingFolder + QStringLiteral(" | ") + call.arguments.join(QLatin1Char(' ')));
-    seen.sort();
-    const QString parts = staged.partsFolder();
-    for (int i = 0; i < 2; ++i) {
-        const QString part = QString::number(i + 1);
-        const QStringList sources = split(seen.value(i)).mid(4);
-        QCOMPARE(seen.value(i).section(QStringLiteral(" | "), 0, 0), parts + QLatin1Char('/') + part);
-        QVERIFY2(seen.value(i).contains(QStringLiteral(" | -c 5 -- %1/payload-%2.7z ").arg(payload, part)),
-                 qPrintable(seen.value(i)));
-        // The archive is made of the entries at the top of the part's folder.
-        QCOMPARE(sources, topsOf(i == 0 ? first : second));
+    QList<QStringList> arguments;  // of each call, by archive
+    for (const StandInCall &call : calls) {
+        // Where the stage's other tools work, not in a part's folder.
+        QCOMPARE(call.workingFolder, staged.sample.stagingFolder());
+        arguments.append(call.arguments);
     }
-    QVERIFY(split(seen.value(0)).contains(QStringLiteral("SimulatorCameraData")));
-    QVERIFY(split(seen.value(0)).contains(QStringLiteral("logs")));
-    QVERIFY(split(seen.value(1)).contains(QStringLiteral("library.dll")));
+    std::sort(arguments.begin(), arguments.end(),
+              [](const QStringList &a, const QStringList &b) { return a.value(2) < b.value(2); });
+    for (int i = 0; i < 2; ++i) {
+        const QString part = staged.partsFolder() + QStringLiteral("/%1").arg(i + 1);
+        QCOMPARE(arguments.at(i).mid(0, 3), (QStringList{QStringLiteral("-c"), QStringLiteral("5"),
+                                                         payload + QStringLiteral("/payload-%1.7z").arg(i + 1)}));
+        // The archive is made of the entries at the top of the part's folder.
+        QStringList sources;
+        for (const QString &top : topsOf(i == 0 ? first : second))
+            sources.append(part + QLatin1Char('/') + top);
+        QCOMPARE(arguments.at(i).mid(3), sources);
+    }
+    QVERIFY(topsOf(first).contains(QStringLiteral("SimulatorCameraData")));
+    QVERIFY(topsOf(first).contains(QStringLiteral("logs")));
+    QVERIFY(topsOf(second).contains(QStringLiteral("library.dll")));
 
     // Both start, each says so when done, and repogen follows.
     const QStringList lines = staged.run.logLines().mid(linesBefore);
@@ -474,7 +473,7 @@ void PayloadArchivesTest::archivegenCompressesAtTheRunsLevel()
     const QVector<StandInCall> calls = staged.archivegenCalls();
     QCOMPARE(calls.size(), 3);
     for (const StandInCall &call : calls)
-        QCOMPARE(call.arguments.mid(0, 3), (QStringList{QStringLiteral("-c"), passed, QStringLiteral("--")}));
+        QCOMPARE(call.arguments.mid(0, 2), (QStringList{QStringLiteral("-c"), passed}));
 }
 
 void PayloadArchivesTest::onePartOrNoInstallerLeavesThePayloadToTheTools_data()

@@ -345,7 +345,8 @@ void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile()
         QCOMPARE(FileTree::entries(fixture.payload()), expectedPayload);
     else
         QVERIFY(FileTree::filesBelow(fixture.payload()).contains(QStringLiteral("Starlingcraft.exe")));
-    QVERIFY(!QFileInfo::exists(fixture.staging(QStringLiteral("payload-parts"))));
+    QVERIFY2(!QFileInfo::exists(fixture.staging(QStringLiteral("payload-parts"))),
+             qPrintable(FileTree::entries(fixture.staging(QStringLiteral("payload-parts"))).join(QLatin1Char(' '))));
     QCOMPARE(fixture.sample.tools().calls(QStringLiteral("repogen")).size(), 1);
 }
 

@@ -8,10 +8,10 @@
 //   binarycreator*  writes the installer file named by its last argument
 //   archivegen*     takes "[-c N] [--] archive sources..." and writes the
 //                   archive as a listing of what it would hold: one line per
-//                   file, its path from the working folder, a tab and its
-//                   size, and one per empty folder, its path and a "/";
-//                   sorted. A source that is not there fails it as it fails
-//                   the real one
+//                   file, its path from the folder its source is in (as the
+//                   real one names entries), a tab and its size, and one per
+//                   empty folder, its path and a "/"; sorted. A source that
+//                   is not there fails it as it fails the real one
 //   git*            answers "describe" with the text of .git/describe in its
 //                   working folder, or fails as outside a repository
 //                   (stands in where no real git is installed)
@@ -96,19 +96,20 @@ bool startsWith(const std::string &text, const std::string &prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-void listEntry(const fs::path &path, std::vector<std::string> &listing)
+void listEntry(const fs::path &base, const fs::path &path, std::vector<std::string> &listing)
 {
+    const std::string name = utf8(path.lexically_relative(base));
     if (!fs::is_directory(fs::symlink_status(path))) {
         const auto bytes = fs::is_symlink(fs::symlink_status(path)) ? 0 : fs::file_size(path);
-        listing.push_back(utf8(path.lexically_normal()) + '\t' + std::to_string(bytes));
+        listing.push_back(name + '\t' + std::to_string(bytes));
         return;
     }
     if (fs::is_empty(path)) {
-        listing.push_back(utf8(path.lexically_normal()) + '/');
+        listing.push_back(name + '/');
         return;
     }
     for (const fs::directory_entry &entry : fs::directory_iterator(path))
-        listEntry(entry.path(), listing);
+        listEntry(base, entry.path(), listing);
 }
 
 int makeArchive(const std::vector<std::string> &arguments)
@@ -134,7 +135,8 @@ int makeArchive(const std::vector<std::string> &arguments)
                       << std::flush;
             return 1;
         }
-        listEntry(source, listing);
+        const fs::path absolute = fs::absolute(source).lexically_normal();
+        listEntry(absolute.parent_path(), absolute, listing);
     }
     std::sort(listing.begin(), listing.end());
     std::string text;
