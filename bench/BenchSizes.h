@@ -18,6 +18,8 @@ struct BenchSizes
     int bulkStreamLines = 0;
     int eachStreamLines = 0;
     InstallerPayloadShape installerPayload;
+    // The installer stage with the payload compressed in parts at once.
+    InstallerPayloadShape archivePayload;
     // The window's event loop under long work: one big file copied and
     // uploaded, a tree of many small files copied, a larger copy stopped,
     // a tool's output streamed into the window.
@@ -37,6 +39,7 @@ struct BenchSizes
         sizes.bulkStreamLines = 200000;
         sizes.eachStreamLines = 20000;
         sizes.installerPayload = {16, 6 * 1024 * 1024, 24, 4 * 1024 * 1024, 12000, 5592};
+        sizes.archivePayload = {16, 6 * 1024 * 1024, 24, 4 * 1024 * 1024, 12000, 5592, 3, 48 * 1024 * 1024};
         sizes.responsiveBigFileBytes = 1536LL * 1024 * 1024;
         sizes.responsiveSmallFiles = {100, 200, 1024, 4 * 1024};
         sizes.stoppedCopyBytes = 4096LL * 1024 * 1024;
@@ -58,6 +61,7 @@ struct BenchSizes
         sizes.bulkStreamLines = 3000;
         sizes.eachStreamLines = 300;
         sizes.installerPayload = {2, 256 * 1024, 2, 256 * 1024, 100, 2 * 1024};
+        sizes.archivePayload = {2, 256 * 1024, 2, 256 * 1024, 100, 2 * 1024, 1, 1024 * 1024};
         sizes.responsiveBigFileBytes = 64LL * 1024 * 1024;
         sizes.responsiveSmallFiles = {10, 200, 1024, 4 * 1024};
         sizes.stoppedCopyBytes = 256LL * 1024 * 1024;

@@ -3,6 +3,7 @@
 #include "InstallerPayload.h"
 #include "Measure.h"
 #include "ResultTable.h"
+#include "packaging/InstallerCompression.h"
 #include "packaging/InstallerGeneration.h"
 #include "packaging/PackagingContext.h"
 #include "tools/LogSink.h"
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,16 +87,11 @@ QString InstallerBench::path(const QString &name) const
 
 void InstallerBench::run()
 {
-    if (!QFileInfo(m_archive).isFile()) {
-        m_table.addFigure(QStringLiteral("installer stage with the real installer framework"),
-                          QStringLiteral("skipped: no %1").arg(m_archive));
-        return;
-    }
-    const QString frameworkBin = unpackFramework();
+    const QString frameworkBin = this->frameworkBin();
     if (frameworkBin.isEmpty())
         return;
     QTextStream(stderr) << "bench: writing the installer payload\n";
-    writeStagingTree();
+    writeStagingTree(m_sizes.installerPayload);
     runCommand(QStringLiteral("sync"), {});
 
     const QString payload = m_sizes.installerPayload.describe();
@@ -126,8 +125,16 @@ void InstallerBench::run()
                                                     mebibytes(fast.repositoryBytes)));
 }
 
-QString InstallerBench::unpackFramework() const
+QString InstallerBench::frameworkBin()
 {
+    if (!m_frameworkBin.isEmpty() || m_frameworkMissing)
+        return m_frameworkBin;
+    if (!QFileInfo(m_archive).isFile()) {
+        m_frameworkMissing = true;
+        m_table.addFigure(QStringLiteral("installer stage with the real installer framework"),
+                          QStringLiteral("skipped: no %1").arg(m_archive));
+        return QString();
+    }
     const QString folder = path(QStringLiteral("qtifw"));
     QDir().mkpath(folder);
     runCommand(QStringLiteral("tar"), {QStringLiteral("-xJf"), m_archive, QStringLiteral("-C"), folder});
@@ -136,12 +143,14 @@ QString InstallerBench::unpackFramework() const
     if (!QFile::rename(bin + QStringLiteral("/binarycreator"), bin + QStringLiteral("/binarycreator.exe"))) {
         m_table.addProblem(
             QStringLiteral("%1 holds no bin/binarycreator; installer stage not measured").arg(m_archive));
+        m_frameworkMissing = true;
         return QString();
     }
+    m_frameworkBin = bin;
     return bin;
 }
 
-void InstallerBench::writeStagingTree() const
+void InstallerBench::writeStagingTree(const InstallerPayloadShape &payload) const
 {
     const QString staging = path(QStringLiteral("staging"));
     writeFile(staging + QStringLiteral("/config/config.xml"),
@@ -155,12 +164,15 @@ void InstallerBench::writeStagingTree() const
                       + "</Version>\n    <ReleaseDate>2024-05-17</ReleaseDate>\n    <Default>true</Default>\n"
                         "</Package>\n");
     }
-    writeInstallerPayload(staging + QStringLiteral("/packages/Starlingcraft/data"), m_sizes.installerPayload);
+    // A payload of an earlier pass may be archives by now.
+    const QString data = staging + QStringLiteral("/packages/Starlingcraft/data");
+    runCommand(QStringLiteral("rm"), {QStringLiteral("-rf"), data, staging + QStringLiteral("/payload-parts")});
+    writeInstallerPayload(data, payload);
     writeFile(staging + QStringLiteral("/packages/RuntimeEnv/data/RuntimeEnv/readme.txt"), "runtime\n");
 }
 
 InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online,
-                                                             bool offline, const QString &compression)
+                                                             bool offline, const QString &compression, int parts)
 {
     FailureLog log;
     ToolProcess process(log);
@@ -171,6 +183,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
     world.today = QDate(2024, 5, 17);
     world.compression = InstallerCompression{QStringLiteral("installer/compression"),
                                              compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)};
+    world.threads = InstallerThreads{QStringLiteral("installer/threads"), QString::number(parts),
+                                     QThread::idealThreadCount()};
     const QString staging = path(QStringLiteral("staging"));
     // Only the staging folder and the framework's folder matter to the
     // installer tools; the other paths are there because a run has them.
@@ -180,7 +194,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
     Cancellation neverStopped;
     PackagingContext context(inputs, world, log, &neverStopped);
     context.versionString = versionString;
-    StepChain chain(tools, neverStopped);
+    ToolGroup toolGroup(log, &neverStopped);
+    StepChain chain(tools, toolGroup, neverStopped);
     bool over = false;
     QObject::connect(&chain, &StepChain::finished, [&over] { over = true; });
 
@@ -228,4 +243,78 @@ InstallerBench::StageRun InstallerBench::currentOrder(const QString &frameworkBi
 {
     clearOutput();
     return measured(timeInstallerTools(frameworkBin, true, true, compression));
+}
+
+InstallerBench::StageRun InstallerBench::inParts(const QString &frameworkBin, int parts)
+{
+    QTextStream(stderr) << "bench: writing the installer payload\n";
+    writeStagingTree(m_sizes.archivePayload);
+    clearOutput();
+    QTextStream(stderr) << "bench: installer stage, payload in " << parts << (parts == 1 ? " part\n" : " parts\n");
+    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts));
+    const QString data = path(QStringLiteral("staging/packages/Starlingcraft/data"));
+    const QStringList archives = QDir(data).entryList({QStringLiteral("payload-*.7z")}, QDir::Files);
+    if (archives.size() != (parts > 1 ? parts : 0)) {
+        m_table.addProblem(QStringLiteral("installer stage in %1 parts left %2 archives in the payload folder")
+                               .arg(parts)
+                               .arg(archives.size()));
+    }
+    return run;
+}
+
+void InstallerBench::runArchiveParts()
+{
+    const QString frameworkBin = this->frameworkBin();
+    if (frameworkBin.isEmpty())
+        return;
+    const int cores = QThread::idealThreadCount();
+    QVector<int> partCounts{2};
+    if (cores > 2)
+        partCounts.append(std::min(cores, static_cast<int>(mostArchiveParts)));
+
+    const StageRun today = inParts(frameworkBin, 1);
+    QVector<StageRun> runs;
+    for (int parts : partCounts)
+        runs.append(inParts(frameworkBin, parts));
+
+    const QString payload = m_sizes.archivePayload.describe();
+    const auto seconds = [](double ms) { return Figure{ms / 1000, QStringLiteral("s")}; };
+    const QString yardstick = QStringLiteral("installer/threads=1, as before");
+    QStringList repositories{mebibytes(today.repositoryBytes)};
+    QStringList installers{mebibytes(today.offlineInstallerBytes)};
+    QStringList overheads;
+    const auto growth = [](qint64 bytes, qint64 before) {
+        return before > 0 ? QStringLiteral("%1%2 %").arg(bytes >= before ? QStringLiteral("+") : QString())
+                                .arg(QLocale(QLocale::English).toString(100.0 * (bytes - before) / before, 'f', 1))
+                          : QStringLiteral("-");
+    };
+    for (int i = 0; i < partCounts.size(); ++i) {
+        const int parts = partCounts.at(i);
+        const StageRun &run = runs.at(i);
+        const QString which = parts == cores ? QStringLiteral("%1 archives at once (the machine's cores)").arg(parts)
+                                             : QStringLiteral("%1 archives at once").arg(parts);
+        // On two cores two parts are the target; elsewhere the figure shows
+        // how the gain grows with the cores.
+        const std::optional<double> target = parts == 2 ? std::optional<double>(0.7) : std::nullopt;
+        m_table.addComparison(QStringLiteral("installer stage, both installers, %1; %2").arg(which, payload),
+                              seconds(run.time.wallMs), yardstick, seconds(today.time.wallMs), target);
+        m_table.addComparison(QStringLiteral("the same, the tools' processor time"), seconds(run.time.toolsCpuMs),
+                              yardstick, seconds(today.time.toolsCpuMs));
+        repositories.append(mebibytes(run.repositoryBytes));
+        installers.append(mebibytes(run.offlineInstallerBytes));
+        overheads.append(QStringLiteral("%1 parts: %2 / %3")
+                             .arg(parts)
+                             .arg(growth(run.repositoryBytes, today.repositoryBytes),
+                                  growth(run.offlineInstallerBytes, today.offlineInstallerBytes)));
+    }
+    QStringList counts{QStringLiteral("1")};
+    for (int parts : partCounts)
+        counts.append(QString::number(parts));
+    const QString order = counts.join(QStringLiteral(" / "));
+    m_table.addFigure(QStringLiteral("repository, installer/threads=%1").arg(order),
+                      repositories.join(QStringLiteral(" / ")));
+    m_table.addFigure(QStringLiteral("offline installer, installer/threads=%1").arg(order),
+                      installers.join(QStringLiteral(" / ")));
+    m_table.addFigure(QStringLiteral("size the archives add: repository / offline installer"),
+                      overheads.join(QStringLiteral("; ")));
 }

@@ -6,11 +6,18 @@
 
 class ResultTable;
 
-// The installer stage with the real repogen and binarycreator: the tool's
-// order (the offline installer from the repository repogen has just built)
-// against the previous one (the offline installer compressing the packages
-// again), and the tool's order at compression level 1 against the tools'
-// default. Drives the tool's own installer-generation unit.
+// The installer stage with the real repogen, binarycreator and archivegen,
+// driving the tool's own installer-generation unit.
+//
+// run(): the offline installer from the repository repogen has just built
+// against the previous order (the offline installer compressing the
+// packages again), and that order at compression level 1 against the
+// tools' default; the installer tools compress (installer/threads=1).
+//
+// runArchiveParts(): the stage with the payload compressed in 2 parts and
+// in as many as the machine has cores, each by an archivegen of its own at
+// once, against the stage as it was before (installer/threads=1), at the
+// tools' default level, with the size the archives add.
 class InstallerBench
 {
 public:
@@ -18,6 +25,7 @@ public:
                    ResultTable &table);
 
     void run();
+    void runArchiveParts();
 
 private:
     struct StageTime
@@ -33,23 +41,29 @@ private:
         qint64 repositoryBytes = 0;
     };
 
-    // Unpacks the archive and names binarycreator as the run starts it;
-    // returns the bin folder, or empty text after reporting a failure.
-    QString unpackFramework() const;
-    void writeStagingTree() const;
+    // Unpacks the archive once and names binarycreator as the run starts
+    // it; returns the bin folder, or empty text after reporting a failure
+    // (or when the archive is not there, with a row that says so).
+    QString frameworkBin();
+    void writeStagingTree(const InstallerPayloadShape &payload) const;
 
     // One pass of the tool's installer tools with the given installer
-    // choices and compression level (empty: not set).
+    // choices, compression level (empty: not set) and payload parts.
     StageTime timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
-                                 const QString &compression);
+                                 const QString &compression, int parts = 1);
     void clearOutput() const;
     StageRun measured(StageTime time) const;
     StageRun previousOrder(const QString &frameworkBin);
     StageRun currentOrder(const QString &frameworkBin, const QString &compression);
+    // Both installers in the current order with the payload in parts,
+    // written afresh before, since the stage replaces it by archives.
+    StageRun inParts(const QString &frameworkBin, int parts);
 
     QString path(const QString &name) const;
 
     const QString m_workFolder;
+    QString m_frameworkBin;
+    bool m_frameworkMissing = false;  // said once
     const QString m_archive;
     const BenchSizes m_sizes;
     ResultTable &m_table;

@@ -91,14 +91,18 @@ QString mebibytes(qint64 bytes)
 
 qint64 InstallerPayloadShape::totalBytes() const
 {
-    return compressedFiles * compressedBytes + binaryFiles * binaryBytes + textFiles * textBytes;
+    return compressedFiles * compressedBytes + binaryFiles * binaryBytes + textFiles * textBytes
+        + largeFiles * largeBytes;
 }
 
 QString InstallerPayloadShape::describe() const
 {
-    return QStringLiteral("%1 payload: %2 compressed, %3 binaries, %4 text files")
-        .arg(mebibytes(totalBytes()), mebibytes(compressedFiles * compressedBytes),
-             mebibytes(binaryFiles * binaryBytes), QLocale(QLocale::English).toString(textFiles));
+    const QString mix = QStringLiteral("%1 payload: %2 compressed, %3 binaries, %4 text files")
+                            .arg(mebibytes(totalBytes()), mebibytes(compressedFiles * compressedBytes),
+                                 mebibytes(binaryFiles * binaryBytes), QLocale(QLocale::English).toString(textFiles));
+    if (largeFiles == 0)
+        return mix;
+    return mix + QStringLiteral(", %1 × %2 binaries").arg(largeFiles).arg(mebibytes(largeBytes));
 }
 
 void writeInstallerPayload(const QString &root, const InstallerPayloadShape &shape)
@@ -114,4 +118,7 @@ void writeInstallerPayload(const QString &root, const InstallerPayloadShape &sha
     for (int i = 0; i < shape.textFiles; ++i)
         writeFile(QStringLiteral("%1/resources/group%2/file%3.txt").arg(root).arg(i / 200).arg(i),
                   textData(random, textSize(random)));
+    // After the rest, so that a shape without them writes the same bytes as before.
+    for (int i = 0; i < shape.largeFiles; ++i)
+        writeFile(QStringLiteral("%1/engine%2.dll").arg(root).arg(i), binaryData(random, shape.largeBytes));
 }

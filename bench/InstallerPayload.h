@@ -5,7 +5,9 @@
 // The mix of a release payload that matters to the installer tools'
 // compression: already compressed data (camera recordings, archives) that
 // does not shrink, binaries that shrink about by half, and many small text
-// files (translations, configuration, scripts) that shrink a lot.
+// files (translations, configuration, scripts) that shrink a lot; and a
+// few large binaries, which no split can share out and which therefore
+// bound what compressing in parts gains.
 struct InstallerPayloadShape
 {
     int compressedFiles = 0;
@@ -14,6 +16,8 @@ struct InstallerPayloadShape
     qint64 binaryBytes = 0;      // per file
     int textFiles = 0;
     qint64 textBytes = 0;        // per file, on average
+    int largeFiles = 0;
+    qint64 largeBytes = 0;       // per file, binaries
 
     qint64 totalBytes() const;
     QString describe() const;

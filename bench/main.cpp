@@ -5,7 +5,7 @@
 //
 //   release_assistant_bench           full sizes, several repetitions
 //   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
-//   release_assistant_bench --only files|console|streaming|installers|responsiveness
+//   release_assistant_bench --only files|console|streaming|installers|archives|responsiveness
 //   release_assistant_bench --qtifw <archive>   the installer framework's Linux
 //                                               tools (default: the build's)
 
@@ -80,8 +80,13 @@ int main(int argc, char *argv[])
         else
             table.addProblem(QStringLiteral("%1 is missing; responsiveness not measured").arg(linePrinter));
     }
-    if (wanted(QStringLiteral("installers")))
-        InstallerBench(workFolder.path(), frameworkArchive, sizes, table).run();
+    if (wanted(QStringLiteral("installers")) || wanted(QStringLiteral("archives"))) {
+        InstallerBench installers(workFolder.path(), frameworkArchive, sizes, table);
+        if (wanted(QStringLiteral("installers")))
+            installers.run();
+        if (wanted(QStringLiteral("archives")))
+            installers.runArchiveParts();
+    }
 
     QTextStream out(stdout);
     out << (tiny ? "Tiny sizes, one repetition: these numbers judge nothing.\n"

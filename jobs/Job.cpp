@@ -5,7 +5,8 @@ Job::Job(QObject *parent, QTextCodec *toolCodec)
     , m_lines(this)
     , m_toolProcess(m_lines, this, toolCodec)
     , m_tools(m_toolProcess, m_lines, &m_cancellation, this)
-    , m_chain(m_tools, m_cancellation, this)
+    , m_toolGroup(m_lines, &m_cancellation, this, toolCodec)
+    , m_chain(m_tools, m_toolGroup, m_cancellation, this)
 {
     connect(&m_lines, &LineQueue::line, this, &Job::line);
     connect(&m_chain, &StepChain::finished, this, [this](bool ranThrough) {

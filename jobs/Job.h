@@ -3,6 +3,7 @@
 #include "jobs/StepChain.h"
 #include "tools/Cancellation.h"
 #include "tools/LineQueue.h"
+#include "tools/ToolGroup.h"
 #include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
@@ -60,6 +61,7 @@ private:
     LineQueue m_lines;
     ToolProcess m_toolProcess;
     ToolRunner m_tools;
+    ToolGroup m_toolGroup;
     StepChain m_chain;
     std::function<void(bool)> m_concluded;
     bool m_running = false;

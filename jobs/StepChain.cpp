@@ -28,9 +28,19 @@ JobStep JobStep::toolStep(std::function<std::optional<ToolCall>()> tool,
     return step;
 }
 
-StepChain::StepChain(ToolRunner &tools, const Cancellation &cancellation, QObject *parent)
+JobStep JobStep::toolGroupStep(std::function<QVector<ToolCall>()> tools,
+                               std::function<StageEnd(const QVector<ToolOutcome> &)> ended)
+{
+    JobStep step;
+    step.tools = std::move(tools);
+    step.toolsEnded = std::move(ended);
+    return step;
+}
+
+StepChain::StepChain(ToolRunner &tools, ToolGroup &toolGroup, const Cancellation &cancellation, QObject *parent)
     : QObject(parent)
     , m_tools(tools)
+    , m_toolGroup(toolGroup)
     , m_cancellation(cancellation)
 {
     connect(&m_tools, &ToolRunner::finished, this, [this](const ToolOutcome &outcome) {
@@ -38,6 +48,12 @@ StepChain::StepChain(ToolRunner &tools, const Cancellation &cancellation, QObjec
             return;
         const JobStep &step = m_steps.at(m_current);
         stepEnded(step.toolEnded ? step.toolEnded(outcome) : StageEnd::GoOn);
+    });
+    connect(&m_toolGroup, &ToolGroup::finished, this, [this](const QVector<ToolOutcome> &outcomes) {
+        if (!m_running || m_current < 0 || m_current >= m_steps.size() || !m_steps.at(m_current).tools)
+            return;
+        const JobStep &step = m_steps.at(m_current);
+        stepEnded(step.toolsEnded ? step.toolsEnded(outcomes) : StageEnd::GoOn);
     });
 }
 
@@ -103,6 +119,21 @@ void StepChain::next()
                 },
                 Qt::QueuedConnection);
         });
+        return;
+    }
+    if (step.tools) {
+        const QVector<ToolCall> calls = step.tools();
+        if (calls.isEmpty()) {
+            next();
+            return;
+        }
+        if (!m_toolGroup.start(calls)) {
+            // Only a group of someone else's could be running; none of these did.
+            QVector<ToolOutcome> refused(calls.size());
+            for (int i = 0; i < calls.size(); ++i)
+                refused[i].timeLimitMs = calls.at(i).invocation.timeLimitMs;
+            stepEnded(step.toolsEnded ? step.toolsEnded(refused) : StageEnd::GoOn);
+        }
         return;
     }
     const std::optional<ToolCall> call = step.tool ? step.tool() : std::nullopt;

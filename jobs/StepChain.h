@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/ToolGroup.h"
 #include "tools/ToolRunner.h"
 
 #include <QObject>
@@ -14,16 +15,10 @@ class QThread;
 // How a step hands over: the chain goes on, or it ends here.
 enum class StageEnd { GoOn, EndRun };
 
-// A tool a step starts, with the line that says how it went.
-struct ToolCall
-{
-    ToolInvocation invocation;
-    ToolRunner::CompletionLine completionLine;
-};
-
 // One link of a job's chain: file work for the worker thread, a tool for the
-// tool runner, or a call that answers later on the job's thread (a
-// credential store's look-up); one of the three.
+// tool runner, tools that run at once on the tool group, or a call that
+// answers later on the job's thread (a credential store's look-up); one of
+// the four.
 struct JobStep
 {
     // Runs on a worker thread, so that copies of gigabytes never hold the
@@ -34,6 +29,11 @@ struct JobStep
     std::function<std::optional<ToolCall>()> tool;
     // Runs on the job's thread with the tool's outcome.
     std::function<StageEnd(const ToolOutcome &)> toolEnded;
+    // Runs on the job's thread and says which tools to start together; none
+    // passes the step over.
+    std::function<QVector<ToolCall>()> tools;
+    // Runs on the job's thread with their outcomes, in the order of the calls.
+    std::function<StageEnd(const QVector<ToolOutcome> &)> toolsEnded;
     // Runs on the job's thread and calls its argument once it is done.
     std::function<void(std::function<void(StageEnd)>)> later;
 
@@ -41,20 +41,23 @@ struct JobStep
     static JobStep answeredLater(std::function<void(std::function<void(StageEnd)>)> call);
     static JobStep toolStep(std::function<std::optional<ToolCall>()> tool,
                             std::function<StageEnd(const ToolOutcome &)> ended = {});
+    static JobStep toolGroupStep(std::function<QVector<ToolCall>()> tools,
+                                 std::function<StageEnd(const QVector<ToolOutcome> &)> ended);
 };
 
 // Walks a job's steps one after another without ever waiting: file work is
 // handed to a worker thread whose end continues the chain, a tool is started
-// on the runner whose `finished` continues it. The chain ends after the last
-// step, after a step that ends it, or at the operator's stop, which is seen
-// between any two steps and inside them (the runner ends its tool, the file
-// work asks between pieces).
+// on the runner and tools that run at once on the group, whose `finished`
+// continues it. The chain ends after the last step, after a step that ends
+// it, or at the operator's stop, which is seen between any two steps and
+// inside them (the runner and the group end their tools, the file work asks
+// between pieces).
 class StepChain : public QObject
 {
     Q_OBJECT
 
 public:
-    StepChain(ToolRunner &tools, const Cancellation &cancellation, QObject *parent = nullptr);
+    StepChain(ToolRunner &tools, ToolGroup &toolGroup, const Cancellation &cancellation, QObject *parent = nullptr);
     ~StepChain() override;
 
     void run(QVector<JobStep> steps);
@@ -75,6 +78,7 @@ private:
     void conclude(bool ranThrough);
 
     ToolRunner &m_tools;
+    ToolGroup &m_toolGroup;
     const Cancellation &m_cancellation;
     QVector<JobStep> m_steps;
     int m_current = -1;

@@ -2,6 +2,10 @@
 
 #include "tools/LogSink.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 QStringList compressionArguments(const InstallerCompression &compression, LogSink &log)
 {
     if (!compression.level)
@@ -17,4 +21,28 @@ QStringList compressionArguments(const InstallerCompression &compression, LogSin
     log.appendLine(QStringLiteral("settings.ini中的%1值“%2”无效，应为0、1、3、5、7或9；安装工具使用其默认压缩级别")
                        .arg(compression.settingKey, compression.level->simplified()));
     return {};
+}
+
+int archivePartCount(const InstallerThreads &threads, LogSink &log)
+{
+    const int cores = std::clamp(threads.processorCores, 1, mostArchiveParts);
+    const QString count = threads.count.value_or(QString()).trimmed();
+    // "threads=" as the example file has it: the machine decides.
+    if (count.isEmpty())
+        return cores;
+    static const QRegularExpression wholeNumber(QStringLiteral("^[0-9]{1,3}$"));
+    if (wholeNumber.match(count).hasMatch()) {
+        const int parts = count.toInt();
+        if (parts >= 1 && parts <= mostArchiveParts)
+            return parts;
+    }
+    log.appendLine(QStringLiteral("settings.ini中的%1值“%2”无效，应为1到64之间的整数；按本机的处理器核数%3同时压缩")
+                       .arg(threads.settingKey, threads.count->simplified(), QString::number(cores)));
+    return cores;
+}
+
+QString archiveLevel(const QStringList &compressionArguments)
+{
+    const int at = compressionArguments.indexOf(QStringLiteral("--ac"));
+    return at >= 0 ? compressionArguments.value(at + 1) : QStringLiteral("5");
 }

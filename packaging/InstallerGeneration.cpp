@@ -2,6 +2,7 @@
 
 #include "fsutil/DebugFilePruning.h"
 #include "packaging/InstallerCompression.h"
+#include "packaging/PayloadArchiving.h"
 #include "packaging/ToolStep.h"
 
 #include <QDir>
@@ -78,11 +79,15 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
 {
     const StagingLayout &layout = context.layout;
     const QString packages = layout.forTools(layout.packages);
-    return {
+    QVector<JobStep> steps{
         JobStep::files([&context] {
             context.compressionArguments = compressionArguments(context.world.compression, context.log());
+            context.archiveParts = archivePartCount(context.world.threads, context.log());
             return StageEnd::GoOn;
         }),
+    };
+    steps += payloadArchiveSteps(context);
+    return steps + QVector<JobStep>{
         namedToolStep(
             context, QStringLiteral("repogen repository"),
             [&context, packages]() -> std::optional<ToolInvocation> {

@@ -31,6 +31,7 @@ PackagingContext::PackagingContext(const PackagingInputs &runInputs, const Packa
 {
 }
 
+PackagingContext::PackagingContext(PackagingContext &&other) = default;
 PackagingContext::~PackagingContext() = default;
 
 bool PackagingContext::cancelled() const

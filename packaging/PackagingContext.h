@@ -3,6 +3,7 @@
 #include "fsutil/FilePaths.h"
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
+#include "packaging/PayloadParts.h"
 #include "packaging/StagingLayout.h"
 #include "jobs/StepChain.h"
 
@@ -22,6 +23,7 @@ struct PackagingContext
 {
     PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world, LogSink &log,
                      const Cancellation *cancellation = nullptr);
+    PackagingContext(PackagingContext &&other);
     ~PackagingContext();
 
     const PackagingInputs inputs;
@@ -34,6 +36,10 @@ struct PackagingContext
     QString sourceVersion;        // what git said, once asked
     QString versionString;
     QStringList compressionArguments;  // "--ac <level>" or nothing, once judged
+    int archiveParts = 1;         // archives of the payload made at once, once judged; 1: none
+    QString archivegen;           // the framework's archivegen, once found
+    PayloadSplit payloadSplit;    // the payload's files in their parts while archivegen runs
+    bool payloadArchived = false; // every part is in its archive in the payload folder
     bool repositoryBuilt = false;
     bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order

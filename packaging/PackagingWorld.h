@@ -35,6 +35,9 @@ struct PackagingWorld
     HostFolders host;
     // The level the site asks of the installer tools; none: their default.
     InstallerCompression compression = {};
+    // How many archives of the payload are made at once; with nothing set
+    // and one core (the default here), none: the installer tools compress.
+    InstallerThreads threads = {};
 };
 
 // How a run ended.

@@ -33,6 +33,7 @@ StagingLayout::StagingLayout(const QString &stagingFolder)
     , output(placeIn(root, QStringLiteral("output")))
     , repository(placeIn(output, QStringLiteral("repository")))
     , lockFile(placeIn(root, lockFileName()))
+    , payloadParts(placeIn(root, QStringLiteral("payload-parts")))
 {
 }
 
@@ -49,6 +50,16 @@ QString StagingLayout::onlineInstaller(const QString &versionString) const
 QString StagingLayout::offlineInstaller(const QString &versionString) const
 {
     return placeIn(output, QStringLiteral("offline_installer_") + versionString);
+}
+
+QString StagingLayout::payloadPart(int number) const
+{
+    return placeIn(payloadParts, QString::number(number));
+}
+
+QString StagingLayout::payloadArchive(int number) const
+{
+    return placeIn(payload, QStringLiteral("payload-%1.7z").arg(number));
 }
 
 QString StagingLayout::forTools(const QString &place) const

@@ -25,12 +25,18 @@ struct StagingLayout
     QString output;          // output, what the upload publishes
     QString repository;      // output/repository
     QString lockFile;        // held by the run that uses the folder; emptying leaves it
+    QString payloadParts;    // payload-parts, the payload's files while their parts are archived
 
     // The lock file's name in the staging folder.
     static QString lockFileName();
 
     QString onlineInstaller(const QString &versionString) const;   // output/online_installer_<version>
     QString offlineInstaller(const QString &versionString) const;  // output/offline_installer_<version>
+
+    // Numbered from 1: payload-parts/<number>, and the part's archive
+    // packages/Starlingcraft/data/payload-<number>.7z.
+    QString payloadPart(int number) const;
+    QString payloadArchive(int number) const;
 
     // A place as the installer tools are given it: relative to the staging
     // folder, which is their working folder.

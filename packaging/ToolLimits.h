@@ -8,4 +8,5 @@ struct ToolLimits
     int repositoryMs = 6000000;
     int onlineInstallerMs = 600000;
     int offlineInstallerMs = 6000000;
+    int archiveMs = 6000000;  // each archivegen of the payload's parts
 };

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -40,6 +41,7 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
         world.releaseShareFolder = releaseRepositoryPath(site.releaseServer);
     world.host = hostFoldersOfThisProcess();
     world.compression = InstallerCompression{installerCompressionKey(), site.installerCompression};
+    world.threads = InstallerThreads{installerThreadsKey(), site.installerThreads, QThread::idealThreadCount()};
     auto *job = new PackagingJob(request.inputs, world, parent);
     keepLog(*job, QStringLiteral("package"));
     return job;

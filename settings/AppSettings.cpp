@@ -20,6 +20,7 @@ const QString pluginServerSettingKey = QStringLiteral("plugins/server");
 const QString releaseServerSettingKey = QStringLiteral("publish/server");
 const QString releaseUserKey = QStringLiteral("publish/user");
 const QString installerCompressionSettingKey = QStringLiteral("installer/compression");
+const QString installerThreadsSettingKey = QStringLiteral("installer/threads");
 
 // The three folders are read as Windows paths are written; the values of
 // the site keep the meaning QSettings gave them.
@@ -107,7 +108,8 @@ SiteSettings loadSiteSettings(const QString &iniPath)
                         textValue(file, pluginServerSettingKey),
                         textValue(file, releaseServerSettingKey),
                         textValue(file, releaseUserKey),
-                        optionalTextValue(file, installerCompressionSettingKey)};
+                        optionalTextValue(file, installerCompressionSettingKey),
+                        optionalTextValue(file, installerThreadsSettingKey)};
 }
 
 QString releaseServerKey()
@@ -123,4 +125,9 @@ QString pluginServerKey()
 QString installerCompressionKey()
 {
     return installerCompressionSettingKey;
+}
+
+QString installerThreadsKey()
+{
+    return installerThreadsSettingKey;
 }

@@ -29,6 +29,9 @@ struct SiteSettings
     // installer/compression: level for repogen and binarycreator, as written;
     // none when not set
     std::optional<QString> installerCompression;
+    // installer/threads: how many archives of the payload are compressed at
+    // once, as written; none when not set
+    std::optional<QString> installerThreads;
 };
 
 // The file next to the working directory that holds both.
@@ -62,3 +65,4 @@ SiteSettings loadSiteSettings(const QString &iniPath);
 QString releaseServerKey();
 QString pluginServerKey();
 QString installerCompressionKey();
+QString installerThreadsKey();

@@ -1,7 +1,8 @@
-// A whole packaging run with the real repogen and binarycreator of the Qt
-// Installer Framework (its Linux build), the stand-ins only for
+// A whole packaging run with the real repogen, binarycreator and archivegen
+// of the Qt Installer Framework (its Linux build), the stand-ins only for
 // windeployqt.exe and robocopy: what the run hands the framework must be
-// accepted by it, and the offline installer must install the payload.
+// accepted by it, and the offline installer must install the payload,
+// whether the framework compressed it or archives were made at once.
 
 #include "packaging/PackagingJob.h"
 #include "support/FileTree.h"
@@ -116,15 +117,19 @@ void InstallerFrameworkTest::initTestCase()
 
 void InstallerFrameworkTest::offlineInstallerInstallsThePayload_data()
 {
+    QTest::addColumn<QString>("parts");   // installer/threads
     QTest::addColumn<bool>("compressionSet");
     QTest::addColumn<QString>("level");
 
-    QTest::newRow("the tools' own compression") << false << QString();
-    QTest::newRow("fastest useful compression") << true << QStringLiteral("1");
+    QTest::newRow("one part: the tools compress at their own level") << QStringLiteral("1") << false << QString();
+    QTest::newRow("two archives at once at the tools' level") << QStringLiteral("2") << false << QString();
+    QTest::newRow("two archives at once, fastest useful compression")
+        << QStringLiteral("2") << true << QStringLiteral("1");
 }
 
 void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
 {
+    QFETCH(QString, parts);
     QFETCH(bool, compressionSet);
     QFETCH(QString, level);
 
@@ -140,13 +145,27 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     run.limits = ToolLimits{frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs};
     if (compressionSet)
         run.compression = {QStringLiteral("installer/compression"), level};
+    run.threads.count = parts;
     PackagingInputs inputs = HeadlessRun::inputsFor(sample);
     inputs.qtifwBinFolder = frameworkBin;
+
+    // The payload as the installer tools would find it without archives:
+    // the same run in a staging folder of its own, with no installer asked
+    // for, stops before anything is compressed.
+    HeadlessRun plainRun;
+    plainRun.pluginShareFolder = sample.pluginShareFolder();
+    plainRun.online = false;
+    plainRun.offline = false;
+    plainRun.threads.count = parts;
+    PackagingInputs plainInputs = inputs;
+    plainInputs.stagingFolder = folder.filePath(QStringLiteral("sample/plain-staging"));
+    QVERIFY2(plainRun.package(plainInputs).uploadReady(), qPrintable(plainRun.logLines().join(QLatin1Char('\n'))));
 
     const PackagingResult result = run.package(inputs);
 
     const QStringList lines = run.logLines();
     QVERIFY2(result.uploadReady(), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.filter(QStringLiteral("改由安装工具自己压缩")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     // The offline installer came from the repository, not from a second
     // compression of the packages.
     QVERIFY2(lines.filter(QStringLiteral("from output/repository failed")).isEmpty(),
@@ -161,6 +180,24 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QCOMPARE(packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("ReleaseDate")),
              QStringLiteral("2024-05-17"));
     QCOMPARE(packageField(updates, QStringLiteral("RuntimeEnv"), QStringLiteral("Version")), QStringLiteral("1.0"));
+    // The repository lists the archives made at once as they are; with one
+    // part, and for the runtime always, the framework's own.
+    const QString archives =
+        packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("DownloadableArchives"));
+    if (parts == QLatin1String("2"))
+        QCOMPARE(archives, QStringLiteral("payload-1.7z,payload-2.7z"));
+    else
+        QVERIFY2(!archives.isEmpty() && !archives.contains(QStringLiteral("payload-")), qPrintable(archives));
+    const QString runtimeArchives =
+        packageField(updates, QStringLiteral("RuntimeEnv"), QStringLiteral("DownloadableArchives"));
+    QVERIFY2(!runtimeArchives.isEmpty() && !runtimeArchives.contains(QStringLiteral("payload-")),
+             qPrintable(runtimeArchives));
+    const QString payloadFolder = staging + QStringLiteral("/packages/Starlingcraft/data");
+    QCOMPARE(lines.filter(QStringLiteral(".7z success.")).size(), parts == QLatin1String("2") ? 2 : 0);
+    if (parts == QLatin1String("2")) {
+        QCOMPARE(FileTree::entries(payloadFolder),
+                 (QStringList{QStringLiteral("payload-1.7z"), QStringLiteral("payload-2.7z")}));
+    }
     QVERIFY(QFileInfo(staging + QStringLiteral("/output/online_installer_") + versionString).isExecutable());
 
     const QString target = folder.filePath(QStringLiteral("installed"));
@@ -172,8 +209,9 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
 
     // Both packages' data folders land in the one target folder.
     QMap<QString, QString> payload;  // relative path -> file it came from
-    for (const QString &data : {staging + QStringLiteral("/packages/Starlingcraft/data"),
-                                staging + QStringLiteral("/packages/RuntimeEnv/data")}) {
+    const QString plainStaging = plainInputs.stagingFolder;
+    for (const QString &data : {plainStaging + QStringLiteral("/packages/Starlingcraft/data"),
+                                plainStaging + QStringLiteral("/packages/RuntimeEnv/data")}) {
         for (const QString &file : FileTree::filesBelow(data))
             payload.insert(file, data + QLatin1Char('/') + file);
     }

@@ -112,8 +112,9 @@ QStringList firstColumnAfter(const QString &document, const QString &heading)
     return cells;
 }
 
-const QStringList exampleKeys{"download/mirror", "env/qt",        "env/qtifw",    "folder/package",
-                              "installer/compression", "plugins/server", "publish/server", "publish/user"};
+const QStringList exampleKeys{"download/mirror", "env/qt",        "env/qtifw",      "folder/package",
+                              "installer/compression", "installer/threads", "plugins/server", "publish/server",
+                              "publish/user"};
 
 } // namespace
 
@@ -207,6 +208,8 @@ void OperatorFilesTest::settingsExampleIsReadWithoutAWarning()
     CollectingLog log;
     QCOMPARE(compressionArguments({installerCompressionKey(), site.installerCompression}, log),
              QStringList({"--ac", "1"}));
+    QCOMPARE(site.installerThreads, std::optional<QString>(QString()));
+    QCOMPARE(archivePartCount({installerThreadsKey(), site.installerThreads, 6}, log), 6);
     QCOMPARE(log.lines, QStringList());
 }
 

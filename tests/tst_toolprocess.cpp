@@ -2,6 +2,8 @@
 #include "support/Wine.h"
 #include "tools/Cancellation.h"
 #include "tools/LogConsole.h"
+#include "support/CollectingLog.h"
+#include "tools/ToolGroup.h"
 #include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCodec>
@@ -77,6 +80,55 @@ ToolInvocation invocationOf(const QString &program, int timeLimitMs = 10000)
     return invocation;
 }
 
+// Tools run at once on a group, their lines collected.
+class GroupBench
+{
+public:
+    GroupBench()
+        : m_group(log, &cancellation)
+    {
+    }
+
+    // Starts the tools, each with its name as completion line, and returns
+    // their outcomes once the last has ended.
+    QVector<ToolOutcome> run(const QVector<ToolInvocation> &invocations, const QStringList &names)
+    {
+        QVector<ToolCall> calls;
+        for (int i = 0; i < invocations.size(); ++i) {
+            const QString name = names.value(i);
+            calls.append({invocations.at(i), [name](const ToolOutcome &) { return name; }});
+        }
+        std::optional<QVector<ToolOutcome>> outcomes;
+        const auto connection = QObject::connect(&m_group, &ToolGroup::finished,
+                                                 [&outcomes](const QVector<ToolOutcome> &ended) { outcomes = ended; });
+        if (!m_group.start(calls)) {
+            QObject::disconnect(connection);
+            return {};
+        }
+        QDeadlineTimer deadline(60000);
+        while (!outcomes && !deadline.hasExpired())
+            QTest::qWait(5);
+        QObject::disconnect(connection);
+        return outcomes.value_or(QVector<ToolOutcome>{});
+    }
+
+    ToolGroup &group() { return m_group; }
+
+    CollectingLog log;
+    Cancellation cancellation;
+
+private:
+    ToolGroup m_group;
+};
+
+QVector<ToolOutcome::End> endsOf(const QVector<ToolOutcome> &outcomes)
+{
+    QVector<ToolOutcome::End> ends;
+    for (const ToolOutcome &outcome : outcomes)
+        ends.append(outcome.end);
+    return ends;
+}
+
 #ifndef Q_OS_WIN
 // Whether no process of that id runs any more (a zombie has ended).
 bool processIsGone(qint64 processId)
@@ -87,6 +139,13 @@ bool processIsGone(qint64 processId)
     const QByteArray fields = stat.readAll();
     const int afterName = fields.lastIndexOf(')');
     return afterName >= 0 && fields.mid(afterName + 2, 1) == "Z";
+}
+
+// The process id a tool wrote for the helper it started; 0 when none.
+qint64 helperWrittenTo(const QString &pidFile)
+{
+    QFile pid(pidFile);
+    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
 }
 #endif
 
@@ -110,6 +169,10 @@ private slots:
     void cancellationStopsTheToolAndEveryLaterStart();
     void stoppedToolTakesWhatItStartedAlong_data();
     void stoppedToolTakesWhatItStartedAlong();
+    void groupRunsItsToolsAtOnce();
+    void groupsFirstFailureEndsTheOthers();
+    void groupStoppedEndsEveryToolWithWhatItStarted();
+    void groupStartsNothingAfterTheStopOrWhileRunning();
 };
 
 void ToolProcessTest::toolRunsReachTheConsoleInOrder_data()
@@ -363,13 +426,126 @@ void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
     const ToolOutcome outcome = bench.run(tool);
 
     QCOMPARE(outcome.end, byTheOperator ? ToolOutcome::End::Cancelled : ToolOutcome::End::TimedOut);
-    QFile pid(pidFile);
-    QVERIFY(pid.open(QIODevice::ReadOnly));
-    const qint64 helper = pid.readAll().trimmed().toLongLong();
+    const qint64 helper = helperWrittenTo(pidFile);
     QVERIFY(helper > 0);
     // Killed, it is either gone or a zombie waiting for its new parent.
     QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
 #endif
+}
+
+void ToolProcessTest::groupRunsItsToolsAtOnce()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray first = folder.filePath("first").toUtf8();
+    const QByteArray second = folder.filePath("second").toUtf8();
+    // Each waits for the other: both end well only when they run at once.
+    const QString a = writeTool(folder, "a", "out a at work\\n\ntouch " + first + "\nawait " + second
+                                                 + "\nout a done\\n\n");
+    const QString b = writeTool(folder, "b", "out b at work\\n\ntouch " + second + "\nawait " + first
+                                                 + "\nsleep 200\nexit 4\n");
+    GroupBench bench;
+
+    const QVector<ToolOutcome> outcomes =
+        bench.run({invocationOf(a), invocationOf(b)}, {QStringLiteral("a ended"), QStringLiteral("b ended")});
+
+    // In the order of the calls, whatever the order they ended in; a tool
+    // that fails after the others have ended stops nothing.
+    QCOMPARE(endsOf(outcomes), (QVector<ToolOutcome::End>{ToolOutcome::End::Exited, ToolOutcome::End::Exited}));
+    QCOMPARE(outcomes.at(0).exitCode, 0);
+    QCOMPARE(outcomes.at(1).exitCode, 4);
+    // A piece of output may hold several lines.
+    const QStringList lines = bench.log.lines.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 5);
+    for (const char *line : {"a at work", "b at work", "a done", "a ended", "b ended"})
+        QVERIFY2(lines.contains(QLatin1String(line)), line);
+    QVERIFY(lines.indexOf(QStringLiteral("a ended")) > lines.indexOf(QStringLiteral("a done")));
+    QVERIFY(lines.indexOf(QStringLiteral("b ended")) > lines.indexOf(QStringLiteral("a ended")));
+    QVERIFY(!bench.group().isRunning());
+}
+
+void ToolProcessTest::groupsFirstFailureEndsTheOthers()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString failing = writeTool(folder, "failing", "out failing at work\\n\nsleep 100\nexit 3\n");
+    const QString slow = writeTool(folder, "slow", "out slow at work\\n\nsleep 30000\nout slow done\\n\n");
+    GroupBench bench;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    const QVector<ToolOutcome> outcomes = bench.run({invocationOf(slow, 60000), invocationOf(failing, 60000)},
+                                                    {QStringLiteral("slow"), QStringLiteral("failing")});
+
+    QVERIFY2(elapsed.elapsed() < 15000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(endsOf(outcomes), (QVector<ToolOutcome::End>{ToolOutcome::End::Cancelled, ToolOutcome::End::Exited}));
+    QCOMPARE(outcomes.at(1).exitCode, 3);
+    // Ended by the group, the slow tool's end is no crash.
+    QVERIFY(!bench.log.lines.contains(QStringLiteral("process exit crash")));
+    QVERIFY(!bench.log.lines.contains(QStringLiteral("slow done")));
+    QVERIFY(!bench.cancellation.isRequested());
+}
+
+void ToolProcessTest::groupStoppedEndsEveryToolWithWhatItStarted()
+{
+#ifdef Q_OS_WIN
+    QSKIP("needs a POSIX shell to start a helper; the Windows build ends tools through a job object");
+#else
+    QTemporaryDir folder;
+    QVector<ToolInvocation> tools;
+    QStringList pidFiles;
+    for (int i = 0; i < 3; ++i) {
+        pidFiles.append(folder.filePath(QStringLiteral("helper%1.pid").arg(i)));
+        ToolInvocation tool;
+        tool.program = QStringLiteral("/bin/sh");
+        tool.arguments = QStringList{QStringLiteral("-c"),
+                                     QStringLiteral("sleep 60 & echo $! > '%1'; echo started; wait").arg(pidFiles.last())};
+        tool.timeLimitMs = 60000;
+        tools.append(tool);
+    }
+    GroupBench bench;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&bench] {
+        if (bench.log.lines.count(QStringLiteral("started")) == 3)
+            bench.cancellation.request();
+    });
+    poll.start(5);
+
+    const QVector<ToolOutcome> outcomes = bench.run(tools, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+
+    QCOMPARE(endsOf(outcomes), QVector<ToolOutcome::End>(3, ToolOutcome::End::Cancelled));
+    QVERIFY(!bench.log.lines.contains(QStringLiteral("process exit crash")));
+    for (const QString &pidFile : pidFiles) {
+        const qint64 helper = helperWrittenTo(pidFile);
+        QVERIFY(helper > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
+    }
+#endif
+}
+
+void ToolProcessTest::groupStartsNothingAfterTheStopOrWhileRunning()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString marker = folder.filePath("ran");
+    const QString later = writeTool(folder, "later", "touch " + marker.toUtf8());
+    const QString slow = writeTool(folder, "slow", "sleep 1000\n");
+    GroupBench bench;
+
+    ToolCall refusedCall{invocationOf(later), {}};
+    bool refused = false;
+    QTimer::singleShot(50, [&] { refused = !bench.group().start({refusedCall}); });
+    const QVector<ToolOutcome> first = bench.run({invocationOf(slow)}, {QStringLiteral("slow")});
+    QVERIFY(refused);
+    QCOMPARE(endsOf(first), QVector<ToolOutcome::End>{ToolOutcome::End::Exited});
+
+    bench.cancellation.request();
+    const QVector<ToolOutcome> afterStop =
+        bench.run({invocationOf(later), invocationOf(later)}, {QStringLiteral("x"), QStringLiteral("y")});
+
+    QCOMPARE(endsOf(afterStop), QVector<ToolOutcome::End>(2, ToolOutcome::End::Cancelled));
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(bench.run({}, {}).isEmpty());
 }
 
 QTEST_MAIN(ToolProcessTest)

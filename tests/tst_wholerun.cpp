@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -28,6 +30,14 @@ struct WholeRunFixture
     QString staging(const QString &relative) const { return sample.stagingFolder() + QLatin1Char('/') + relative; }
     QString payload() const { return staging(QStringLiteral("packages/Starlingcraft/data")); }
     QString runtime() const { return staging(QStringLiteral("packages/RuntimeEnv/data/RuntimeEnv")); }
+
+    // Appends "[installer]" and the entry to the settings.ini the window
+    // reads when a run starts, as an operator types them.
+    bool addToInstallerGroup(const QByteArray &entry) const
+    {
+        QFile settings(sample.folder() + QStringLiteral("/settings.ini"));
+        return settings.open(QIODevice::Append) && settings.write("\n[installer]\n" + entry + '\n') > 0;
+    }
 
     // What each start of the tool saw: "<working folder> | <arguments>".
     QStringList callsOf(const QString &tool)
@@ -79,6 +89,8 @@ private slots:
     void aFolderThatCannotBeReadIsAFailedStep();
     void compressionLevelComesFromTheSettingsFile_data();
     void compressionLevelComesFromTheSettingsFile();
+    void archivesMadeAtOnceComeFromTheSettingsFile_data();
+    void archivesMadeAtOnceComeFromTheSettingsFile();
 };
 
 void WholeRunTest::bothInstallersRunEveryStageInOrder()
@@ -326,11 +338,7 @@ void WholeRunTest::compressionLevelComesFromTheSettingsFile()
 
     WholeRunFixture fixture;
     SampleWindow window(fixture.sample);
-    {
-        QFile settings(fixture.sample.folder() + QStringLiteral("/settings.ini"));
-        QVERIFY(settings.open(QIODevice::Append));
-        settings.write("\n[installer]\n" + entry + '\n');
-    }
+    QVERIFY(fixture.addToInstallerGroup(entry));
     window.package();
 
     QCOMPARE(window.consoleLines().constLast(), finishedLine);
@@ -342,6 +350,55 @@ void WholeRunTest::compressionLevelComesFromTheSettingsFile()
     QCOMPARE(installerCalls.size(), 2);
     for (const QString &call : installerCalls)
         QCOMPARE(call.contains(QStringLiteral(" --ac ")), !passed.isEmpty());
+}
+
+void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile_data()
+{
+    QTest::addColumn<QByteArray>("entry");  // as an operator types it into settings.ini
+    QTest::addColumn<int>("archives");      // -1: one per processor core
+    QTest::addColumn<QStringList>("complaints");
+
+    QTest::newRow("two") << QByteArray("threads=2") << 2 << QStringList();
+    QTest::newRow("one: the tools compress") << QByteArray("threads=1") << 0 << QStringList();
+    QTest::newRow("a word")
+        << QByteArray("threads=many") << -1
+        << QStringList{QStringLiteral("settings.ini中的installer/threads值“many”无效，应为1到64之间的整数；"
+                                      "按本机的处理器核数%1同时压缩")
+                           .arg(std::min(QThread::idealThreadCount(), 64))};
+}
+
+void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(int, archives);
+    QFETCH(QStringList, complaints);
+    if (archives < 0) {
+        // No more parts than the sample's payload has files (15).
+        const int parts = std::min({QThread::idealThreadCount(), 64, 15});
+        archives = parts > 1 ? parts : 0;
+    }
+
+    WholeRunFixture fixture;
+    SampleWindow window(fixture.sample);
+    QVERIFY(fixture.addToInstallerGroup(entry));
+    window.package();
+
+    const QStringList lines = window.consoleLines();
+    QCOMPARE(lines.constLast(), finishedLine);
+    QCOMPARE(lines.filter(QStringLiteral("installer/threads")), complaints);
+    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("archivegen")).size(), archives);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^archivegen payload-[0-9]+\\.7z success\\.$"))).size(),
+             archives);
+    QStringList expectedPayload;
+    for (int i = 1; i <= archives; ++i)
+        expectedPayload.append(QStringLiteral("payload-%1.7z").arg(i));
+    if (archives > 0)
+        QCOMPARE(FileTree::entries(fixture.payload()), expectedPayload);
+    else
+        QVERIFY(FileTree::filesBelow(fixture.payload()).contains(QStringLiteral("Starlingcraft.exe")));
+    QVERIFY2(!QFileInfo::exists(fixture.staging(QStringLiteral("payload-parts"))),
+             qPrintable(FileTree::entries(fixture.staging(QStringLiteral("payload-parts"))).join(QLatin1Char(' '))));
+    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("repogen")).size(), 1);
 }
 
 QTEST_MAIN(WholeRunTest)

@@ -109,3 +109,10 @@ private:
     bool m_cancelled = false;
     bool m_completionShown = false;
 };
+
+// A tool to start, with the line that says how it went.
+struct ToolCall
+{
+    ToolInvocation invocation;
+    ToolRunner::CompletionLine completionLine;
+};

@@ -12,6 +12,9 @@
 //   line        reads one line of standard input and writes it to standard
 //               output (ending there, it is `head -1`)
 //   touch PATH  creates an empty file
+//   await PATH  waits until PATH exists, so that two copies can each wait
+//               for the other: they finish only when run at once; after 30 s
+//               it gives up and ends with code 124
 //   exit N      ends with code N
 //   crash       ends as a crashing tool does (on Windows: with the code of
 //               an access violation)
@@ -101,6 +104,12 @@ int main(int argc, char *argv[])
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
         } else if (step == "touch") {
             std::ofstream(fs::u8path(rest), std::ios::app);
+        } else if (step == "await") {
+            for (int waited = 0; !fs::exists(fs::u8path(rest)); waited += 10) {
+                if (waited >= 30000)
+                    return 124;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         } else if (step == "exit") {
             return std::atoi(rest.c_str());
         } else if (step == "crash") {

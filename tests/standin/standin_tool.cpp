@@ -6,6 +6,12 @@
 //                   exiting 1 ("files copied") as the real one does
 //   repogen         makes the repository folder named by its last argument
 //   binarycreator*  writes the installer file named by its last argument
+//   archivegen*     takes "[-c N] [--] archive sources..." and writes the
+//                   archive as a listing of what it would hold: one line per
+//                   file, its path from the folder its source is in (as the
+//                   real one names entries), a tab and its size, and one per
+//                   empty folder, its path and a "/"; sorted. A source that
+//                   is not there fails it as it fails the real one
 //   git*            answers "describe" with the text of .git/describe in its
 //                   working folder, or fails as outside a repository
 //                   (stands in where no real git is installed)
@@ -22,6 +28,7 @@
 //   reject O exit 1 without doing the work when the arguments hold O, as a
 //            tool that does not know the option O does
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,13 +46,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The name the tool is known by: on Windows every program file ends in
-// ".exe", which the run leaves out for robocopy and repogen.
+// ".exe"; robocopy, repogen and archivegen are known without it, as the
+// run names the first two.
 std::string toolName(const fs::path &program)
 {
 #ifdef _WIN32
     if (program.extension() == ".exe" && program.stem().extension().empty()) {
         const std::string stem = program.stem().string();
-        if (stem == "robocopy" || stem == "repogen" || stem == "git")
+        if (stem == "robocopy" || stem == "repogen" || stem == "archivegen" || stem == "git")
             return stem;
     }
 #endif
@@ -69,11 +77,13 @@ std::string readMode(const fs::path &program)
 
 void recordCall(const fs::path &program, const std::vector<std::string> &arguments)
 {
-    std::ofstream calls(fs::path(program) += ".calls", std::ios::app | std::ios::binary);
-    calls << utf8(fs::current_path());
+    // One write per call: copies that run at once append whole lines.
+    std::string line = utf8(fs::current_path());
     for (const std::string &argument : arguments)
-        calls << '\t' << argument;
-    calls << '\n';
+        line += '\t' + argument;
+    line += '\n';
+    std::ofstream calls(fs::path(program) += ".calls", std::ios::app | std::ios::binary);
+    calls.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void writeFile(const fs::path &path, const std::string &content)
@@ -86,6 +96,56 @@ void writeFile(const fs::path &path, const std::string &content)
 bool startsWith(const std::string &text, const std::string &prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+void listEntry(const fs::path &base, const fs::path &path, std::vector<std::string> &listing)
+{
+    const std::string name = utf8(path.lexically_relative(base));
+    if (!fs::is_directory(fs::symlink_status(path))) {
+        const auto bytes = fs::is_symlink(fs::symlink_status(path)) ? 0 : fs::file_size(path);
+        listing.push_back(name + '\t' + std::to_string(bytes));
+        return;
+    }
+    if (fs::is_empty(path)) {
+        listing.push_back(name + '/');
+        return;
+    }
+    for (const fs::directory_entry &entry : fs::directory_iterator(path))
+        listEntry(base, entry.path(), listing);
+}
+
+int makeArchive(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> positional;
+    bool options = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (options && arguments[i] == "--") {
+            options = false;
+        } else if (options && (arguments[i] == "-c" || arguments[i] == "-f")) {
+            ++i;
+        } else {
+            positional.push_back(arguments[i]);
+        }
+    }
+    if (positional.size() < 2)
+        return 1;
+    std::vector<std::string> listing;
+    for (std::size_t i = 1; i < positional.size(); ++i) {
+        const fs::path source = fs::u8path(positional[i]);
+        if (!fs::exists(fs::symlink_status(source))) {
+            std::cout << ("Cannot read entry header: " + positional[i] + ": Cannot stat: No such file or directory.\n")
+                      << std::flush;
+            return 1;
+        }
+        const fs::path absolute = fs::absolute(source).lexically_normal();
+        listEntry(absolute.parent_path(), absolute, listing);
+    }
+    std::sort(listing.begin(), listing.end());
+    std::string text;
+    for (const std::string &line : listing)
+        text += line + '\n';
+    writeFile(fs::u8path(positional[0]), text);
+    return 0;
 }
 
 // Returns the exit code the real tool would give after doing its work.
@@ -120,6 +180,8 @@ int doWork(const std::string &name, const std::vector<std::string> &arguments)
         writeFile(fs::path(arguments.back()) / "Updates.xml", "<Updates/>\n");
         return 0;
     }
+    if (startsWith(name, "archivegen"))
+        return makeArchive(arguments);
     if (startsWith(name, "binarycreator")) {
         if (arguments.empty())
             return 1;

@@ -26,6 +26,7 @@ void waitUntil(Done done)
 HeadlessRun::HeadlessRun()
     : m_process(log)
     , m_tools(m_process, log, &cancellation)
+    , m_toolGroup(log, &cancellation)
 {
 }
 
@@ -39,6 +40,7 @@ PackagingWorld HeadlessRun::world() const
     world.limits = limits;
     world.host = hostFoldersOfThisProcess();
     world.compression = compression;
+    world.threads = threads;
     return world;
 }
 
@@ -67,7 +69,7 @@ PackagingResult HeadlessRun::package(const PackagingInputs &inputs)
 
 void HeadlessRun::runSteps(QVector<JobStep> steps)
 {
-    StepChain chain(m_tools, cancellation);
+    StepChain chain(m_tools, m_toolGroup, cancellation);
     bool over = false;
     QObject::connect(&chain, &StepChain::finished, [&over](bool) { over = true; });
     chain.run(std::move(steps));

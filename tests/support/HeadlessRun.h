@@ -6,6 +6,7 @@
 #include "packaging/PackagingWorld.h"
 #include "support/CollectingLog.h"
 #include "tools/Cancellation.h"
+#include "tools/ToolGroup.h"
 #include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
@@ -50,8 +51,12 @@ public:
     // Requesting it stops the run as closing the window and answering yes does.
     Cancellation cancellation;
     InstallerCompression compression;
+    // One part by default: the installer tools compress, as the tests of the
+    // other steps expect; tests of the archives set more.
+    InstallerThreads threads{QStringLiteral("installer/threads"), std::nullopt, 1};
 
 private:
     ToolProcess m_process;
     ToolRunner m_tools;
+    ToolGroup m_toolGroup;
 };

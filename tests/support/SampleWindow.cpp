@@ -38,6 +38,11 @@ SampleWindow::SampleWindow(SampleRelease &sample)
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
         settings.setValue(pluginServerKey(), sample.pluginServer());
+        // One part whatever the machine: the installer tools compress, and
+        // the console's lines come in one order. Tests of the archives made
+        // at once write more.
+        if (!settings.contains(installerThreadsKey()))
+            settings.setValue(installerThreadsKey(), 1);
     }
     CollectingLog refusal;
     saveToolLocations(settingsFilePath(),

@@ -11,7 +11,8 @@ class SampleRelease;
 // The real window on a SampleRelease, driven the way an operator drives it.
 // For its lifetime the working folder is the sample's folder, where it
 // writes the settings.ini the window reads at start: the stand-in tool
-// folders, the sample's staging folder and its plug-in server.
+// folders, the sample's staging folder, its plug-in server and, unless the
+// file sets it already, installer/threads=1.
 class SampleWindow
 {
 public:

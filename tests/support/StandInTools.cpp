@@ -15,7 +15,8 @@ QString standInProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/" STANDIN_TOOL_NAME);
 }
 
-// Windows starts "robocopy" and "repogen" as robocopy.exe and repogen.exe.
+// Windows starts "robocopy", "repogen" and "archivegen" as robocopy.exe,
+// repogen.exe and archivegen.exe.
 QString programFileName(const QString &toolName)
 {
 #ifdef Q_OS_WIN
@@ -35,7 +36,8 @@ QString folderFor(const QString &toolName)
 }
 
 const QStringList toolNames{QStringLiteral("windeployqt.exe"), QStringLiteral("robocopy"),
-                            QStringLiteral("repogen"), QStringLiteral("binarycreator.exe")};
+                            QStringLiteral("repogen"), QStringLiteral("binarycreator.exe"),
+                            QStringLiteral("archivegen")};
 
 } // namespace
 

@@ -12,10 +12,10 @@ struct StandInCall
     QStringList arguments;
 };
 
-// The four Windows tools of a packaging run, stood in for by copies of the
+// The Windows tools of a packaging run, stood in for by copies of the
 // stand-in program in a folder of the test's own: windeployqt.exe in a Qt
-// bin folder, repogen and binarycreator.exe in an installer-framework bin
-// folder, robocopy in a folder that is put first on the search path for the
+// bin folder, repogen, binarycreator.exe and archivegen in an
+// installer-framework bin folder, robocopy in a folder that is put first on the search path for the
 // fixture's lifetime.
 class StandInTools
 {
