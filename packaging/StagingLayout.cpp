@@ -15,6 +15,7 @@ StagingLayout::StagingLayout(const QString &stagingFolder)
     , runtimePayload(joinPath(packages, QStringLiteral("RuntimeEnv/data/RuntimeEnv")))
     , output(joinPath(root, QStringLiteral("output")))
     , repository(joinPath(output, QStringLiteral("repository")))
+    , record(joinPath(root, QStringLiteral("release-record.json")))
 {
 }
 

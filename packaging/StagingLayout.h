@@ -19,6 +19,7 @@ struct StagingLayout
     QString runtimePayload;  // packages/RuntimeEnv/data/RuntimeEnv
     QString output;          // output, what the upload publishes
     QString repository;      // output/repository
+    QString record;          // release-record.json, what a complete run left in output; never uploaded
 
     QString onlineInstaller(const QString &versionString) const;   // output/online_installer_<version>
     QString offlineInstaller(const QString &versionString) const;  // output/offline_installer_<version>

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "settings/AppSettings.h"
+#include "support/CompleteRun.h"
 #include "support/FileTimes.h"
 #include "support/FileTree.h"
 #include "support/LocalShare.h"
@@ -340,6 +341,7 @@ void ReleaseCommandTest::uploadAloneTakesTheStagingFoldersOutput()
     CommandFixture fixture;
     QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
     FileTree::writeFile(fixture.sample.stagingFolder(), QStringLiteral("output/offline_installer_V1.5.9"), "ready");
+    QVERIFY(recordCompleteRun(fixture.sample.stagingFolder()));
 
     const CommandResult uploaded = fixture.run({QStringLiteral("upload")});
     const CommandResult nothing =

@@ -4,6 +4,7 @@
 #include "support/UploadRun.h"
 #include "publish/UploadOrder.h"
 #include "support/CollectingLog.h"
+#include "support/CompleteRun.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
 #include "support/FileTree.h"
@@ -249,9 +250,10 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe"), "offline");
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates>updates</Updates>");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/2026-12-16_meta.7z"), "metadata");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z"), "payload");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true, &log);
@@ -276,7 +278,7 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     // repository in a folder of its own below it.
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")), QByteArray("online"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe")), QByteArray("offline"));
-    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("updates"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("<Updates>updates</Updates>"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z")),
              QByteArray("payload"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/2026-12-16_meta.7z")),
@@ -288,6 +290,7 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
 {
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true, &log);
@@ -318,6 +321,7 @@ void UploadTest::refusedConnectionLogsOneLineAndCopiesNothing()
 {
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"));
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(false);
@@ -337,8 +341,9 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "first build");
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "first updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates>first</Updates>");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/old.7z"), "old payload");
+    QVERIFY(recordCompleteRun(world.staging));
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     {
@@ -347,8 +352,9 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     }
 
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "second");
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "second updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates>second</Updates>");
     QVERIFY(QFile::remove(world.output + QStringLiteral("/repository/old.7z")));
+    QVERIFY(recordCompleteRun(world.staging));
     CollectingLog log;
     QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
 
@@ -358,7 +364,7 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
                             QStringLiteral("上传完成"),
                         }));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("second"));
-    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("second updates"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("<Updates>second</Updates>"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/old.7z")), QByteArray("old payload"));
     QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
 }
@@ -371,6 +377,7 @@ void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()
     FileTree::writeFileAt(world.output + QStringLiteral("/LICENSE"));
     FileTree::writeFileAt(world.output + QStringLiteral("/.upload-notes.txt"));
     FileTree::writeFileAt(world.output + QStringLiteral("/.cache/index.json"));
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -460,7 +467,8 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
     FileTree::writeFileAt(world.output + QStringLiteral("/notes.txt"));
     if (withRepository)
-        FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
+        FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates/>");
+    QVERIFY(recordCompleteRun(world.staging));
     CollectingLog log;
     FakeShareConnection connection(true, &log);
     QString shareFolder = world.shareRoot;
@@ -559,6 +567,7 @@ void UploadTest::failedFileLeavesThePreviousUpdatesXmlOnTheShare()
                           "<Updates><Version>1.5.3</Version></Updates>\n");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/1.5.3_meta.7z"), "metadata");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.5.3content.7z"), "payload");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -673,11 +682,13 @@ void UploadTest::readerOfTheShareNeverFindsAHalfDoneRelease()
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     writeRelease(world.output, previous);
+    QVERIFY(recordCompleteRun(world.staging));
     {
         CollectingLog log;
         QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
     }
     writeRelease(world.output, next);
+    QVERIFY(recordCompleteRun(world.staging));
 
     ShareReader reader(world.repository, previous, next);
     reader.start();
@@ -700,9 +711,10 @@ void UploadTest::linkBackUpInTheOutputIsUploadedOnce()
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates/>");
     if (!QFile::link(world.output, world.output + QStringLiteral("/repository/again")))
         QSKIP("no symbolic links here");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -762,6 +774,8 @@ void UploadTest::windowUploadsTheStagingFolderShownAtTheClick()
     FileTree::writeFileAt(share.output + QStringLiteral("/from-saved-folder.exe"));
     const QString picked = share.root.path() + QStringLiteral("/picked");
     FileTree::writeFileAt(picked + QStringLiteral("/output/from-picked-folder.exe"));
+    QVERIFY(recordCompleteRun(share.staging));
+    QVERIFY(recordCompleteRun(picked));
 
     WindowWorld world(share);
     auto *upload = world.find<QPushButton>("pb_upload");
@@ -780,6 +794,7 @@ void UploadTest::windowDisablesBothButtonsWhileUploading()
     ShareWorld share;
     QDir().mkpath(share.shareRoot);
     FileTree::writeFileAt(share.output + QStringLiteral("/setup.exe"));
+    QVERIFY(recordCompleteRun(share.staging));
 
     WindowWorld world(share);
     auto *package = world.find<QPushButton>("pb_package");
@@ -824,7 +839,8 @@ void UploadTest::closingTheWindowDuringAnUploadAsksFirst()
     FileTree::writeFileAt(share.repository + QStringLiteral("/repository/Updates.xml"), "previous release");
     FileTree::writeFileAt(share.output + QStringLiteral("/online_installer_V1.5.8"), "installer");
     FileTree::writeFileAt(share.output + QStringLiteral("/repository/Starlingcraft/1.5.8content.7z"), "archive");
-    FileTree::writeFileAt(share.output + QStringLiteral("/repository/Updates.xml"), "new release");
+    FileTree::writeFileAt(share.output + QStringLiteral("/repository/Updates.xml"), "<Updates>new release</Updates>");
+    QVERIFY(recordCompleteRun(share.staging));
 
     QApplication::setQuitOnLastWindowClosed(false);
     WindowWorld world(share);
@@ -857,7 +873,7 @@ void UploadTest::closingTheWindowDuringAnUploadAsksFirst()
         QVERIFY(!world.window().isVisible());
     } else {
         QVERIFY(world.console().endsWith(QStringLiteral("上传完成")));
-        QCOMPARE(FileTree::readFile(updatesOnShare), QByteArray("new release"));
+        QCOMPARE(FileTree::readFile(updatesOnShare), QByteArray("<Updates>new release</Updates>"));
         QVERIFY(world.window().isVisible());
     }
     QVERIFY(leftoverTemporaries(share.repository).isEmpty());
