@@ -4,6 +4,10 @@
 // accepted by it, and the offline installer must install the payload.
 
 #include "packaging/PackagingJob.h"
+#include "packaging/StagingLayout.h"
+#include "publish/ReleaseCheck.h"
+#include "support/CollectingLog.h"
+#include "support/CompleteRun.h"
 #include "support/FileTree.h"
 #include "support/HeadlessRun.h"
 #include "support/SampleRelease.h"
@@ -163,6 +167,12 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QCOMPARE(packageField(updates, QStringLiteral("RuntimeEnv"), QStringLiteral("Version")), QStringLiteral("1.0"));
     QVERIFY(QFileInfo(staging + QStringLiteral("/output/online_installer_") + versionString).isExecutable());
 
+    // The framework's own repository, as the run recorded it, is what the
+    // upload lets through.
+    CollectingLog check;
+    QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), check).verdict, ReleaseCheck::Verdict::Passed);
+    QCOMPARE(check.lines, QStringList());
+
     const QString target = folder.filePath(QStringLiteral("installed"));
     const QString home = folder.filePath(QStringLiteral("home"));
     QDir().mkpath(home);
@@ -190,6 +200,18 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     for (auto it = payload.cbegin(); it != payload.cend(); ++it)
         QVERIFY2(FileTree::readFile(target + QLatin1Char('/') + it.key()) == FileTree::readFile(it.value()),
                  qPrintable(it.key()));
+
+    // What a repogen stopped while compressing leaves: its archive cut to
+    // nothing, beside the .sha1 of the whole one. Recorded as it stands, it
+    // still does not pass.
+    const QString archive = staging + QStringLiteral("/output/repository/Starlingcraft/") + versionString
+        + QStringLiteral("content.7z");
+    QVERIFY(QFile::resize(archive, 0));
+    QVERIFY(recordCompleteRun(staging));
+    CollectingLog refusal;
+    QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), refusal).verdict, ReleaseCheck::Verdict::Refused);
+    QCOMPARE(refusal.lines,
+             QStringList{QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：文件是空的").arg(archive)});
 }
 
 QTEST_GUILESS_MAIN(InstallerFrameworkTest)

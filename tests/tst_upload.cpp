@@ -750,34 +750,10 @@ void UploadTest::linkBackUpInTheOutputIsUploadedOnce()
 
 namespace {
 
-// What a file of a tree holds and when it was last written.
-using TreeState = QMap<QString, QPair<QByteArray, QDateTime>>;
-
-TreeState stateOf(const QString &root)
-{
-    TreeState state;
-    for (const QString &file : FileTree::filesBelow(root)) {
-        const QString path = root + QLatin1Char('/') + file;
-        state.insert(file, {FileTree::readFile(path), QFileInfo(path).lastModified()});
-    }
-    return state;
-}
-
-// Dates every file an hour back, so that one written again shows.
-void ageFiles(const QString &root)
-{
-    for (const QString &file : FileTree::filesBelow(root))
-        shiftLastModified(root + QLatin1Char('/') + file, -3600);
-}
-
 // The product's archives of the next release, as the upload names them.
 const QStringList nextProductArchives{QStringLiteral("repository/Starlingcraft/V1.5.2.3.4content.7z"),
                                       QStringLiteral("repository/Starlingcraft/V1.5.2.3.4content.7z.sha1"),
                                       QStringLiteral("repository/Starlingcraft/V1.5.2.3.4meta.7z")};
-
-const QString fullShareLine = QStringLiteral(
-    "上传失败：1 个文件未能上传，而服务器上同名的 repository/RuntimeEnv/1.0content.7z, "
-    "repository/RuntimeEnv/1.0content.7z.sha1 已被替换：服务器上的更新信息可能与其中的文件不再一致，必须重新上传");
 
 } // namespace
 
@@ -937,8 +913,8 @@ void UploadTest::unchangedFilesAreNotWrittenAgain()
         CollectingLog log;
         QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
     }
-    ageFiles(world.repository);
-    const TreeState before = stateOf(world.repository);
+    ageFilesBelow(world.repository);
+    const FileStates before = fileStatesBelow(world.repository);
 
     CollectingLog log;
     QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
@@ -954,7 +930,7 @@ void UploadTest::unchangedFilesAreNotWrittenAgain()
         expected.append(QStringLiteral("copy %1/%2 unchanged").arg(world.output, file));
     expected.append(QStringLiteral("上传完成"));
     QCOMPARE(log.lines, expected);
-    QCOMPARE(stateOf(world.repository), before);
+    QCOMPARE(fileStatesBelow(world.repository), before);
 }
 
 void UploadTest::failureAfterASameNameReplacementSaysTheShareMayNoLongerMatch()
@@ -980,7 +956,7 @@ void UploadTest::failureAfterASameNameReplacementSaysTheShareMayNoLongerMatch()
         expected.append(world.copyLine(file));
     expected << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0content.7z"))
              << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0content.7z.sha1"))
-             << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0meta.7z"), 0) << fullShareLine;
+             << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0meta.7z"), 0) << lineOfTheFullShare();
     QCOMPARE(log.lines, expected);
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), previousIndex);
     QVERIFY(!QFileInfo::exists(world.repository + QStringLiteral("/repository/") + nextMetadataName()));
@@ -991,7 +967,7 @@ void UploadTest::failureAmongNewNamesHoldsTheReplacementsBack()
     ShareWorld world;
     writeRepository(world.repository + QStringLiteral("/repository"), previousReleaseComponents(),
                     previousMetadataName(), "previous metadata");
-    const TreeState previous = stateOf(world.repository);
+    const FileStates previous = fileStatesBelow(world.repository);
     writeRepository(world.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
                     "next metadata");
     QVERIFY(recordCompleteRun(world.staging));
@@ -1007,7 +983,7 @@ void UploadTest::failureAmongNewNamesHoldsTheReplacementsBack()
                                      world.copyLine(nextProductArchives.at(2)),
                                      QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")}));
     // Every file the share's Updates.xml describes is as it was.
-    TreeState now = stateOf(world.repository);
+    FileStates now = fileStatesBelow(world.repository);
     for (auto file = previous.cbegin(); file != previous.cend(); ++file)
         QCOMPARE(now.value(file.key()).first, file.value().first);
 }
@@ -1236,8 +1212,8 @@ void UploadTest::windowUploadsAnUnchangedReleaseOnlyOnce()
     QCOMPARE(recorded, FileTree::filesBelow(world.output()));
     QVERIFY(!FileTree::filesBelow(world.shareRepository()).contains(QStringLiteral("release-record.json")));
 
-    ageFiles(world.shareRepository());
-    const TreeState before = stateOf(world.shareRepository());
+    ageFilesBelow(world.shareRepository());
+    const FileStates before = fileStatesBelow(world.shareRepository());
     const int linesBefore = window.consoleLines().size();
     clickAndWait(uploadButton(window));
 
@@ -1247,7 +1223,7 @@ void UploadTest::windowUploadsAnUnchangedReleaseOnlyOnce()
                           QStringLiteral("copy %1/online_installer_%2 unchanged").arg(world.output(), version),
                           QStringLiteral("copy %1/repository/Updates.xml unchanged").arg(world.output()),
                           QStringLiteral("上传完成")}));
-    QCOMPARE(stateOf(world.shareRepository()), before);
+    QCOMPARE(fileStatesBelow(world.shareRepository()), before);
 }
 
 void UploadTest::windowRefusesTheOutputOfACancelledRun()
@@ -1256,7 +1232,7 @@ void UploadTest::windowRefusesTheOutputOfACancelledRun()
     SampleWindow window(world.sample);
     window.package();
     clickAndWait(uploadButton(window));
-    const TreeState published = stateOf(world.shareRepository());
+    const FileStates published = fileStatesBelow(world.shareRepository());
     QVERIFY(!published.isEmpty());
 
     // The next run of the same version is stopped while repogen compresses,
@@ -1284,7 +1260,7 @@ void UploadTest::windowRefusesTheOutputOfACancelledRun()
 
     QCOMPARE(window.consoleLines().constLast(),
              QStringLiteral("上传失败：没有发布记录 %1，output 不是一次完成的打包留下的；请重新打包").arg(world.record()));
-    QCOMPARE(stateOf(world.shareRepository()), published);
+    QCOMPARE(fileStatesBelow(world.shareRepository()), published);
 }
 
 void UploadTest::windowRefusesARepositoryWithAnEmptyArchive()
@@ -1329,7 +1305,7 @@ void UploadTest::windowSaysWhenAFullShareLeftItsUpdateInformationBehind()
     clickAndWait(upload);
 
     QVERIFY2(world.console().endsWith(share.copyLine(QStringLiteral("repository/RuntimeEnv/1.0meta.7z"), 0)
-                                      + QLatin1Char('\n') + fullShareLine),
+                                      + QLatin1Char('\n') + lineOfTheFullShare()),
              qPrintable(world.console()));
     QCOMPARE(FileTree::readFile(share.repository + QStringLiteral("/repository/Updates.xml")), previousIndex);
     QCOMPARE(leftoverTemporaries(share.shareRoot), QStringList());

@@ -44,3 +44,9 @@ QVector<FixtureComponent> nextReleaseComponents()
         {QStringLiteral("Starlingcraft"), QStringLiteral("V1.5.2.3.4"), QByteArray(4 * 1024, 'S'), "product meta 4"},
     };
 }
+
+QString lineOfTheFullShare()
+{
+    return QStringLiteral("上传失败：1 个文件未能上传，而服务器上同名的 repository/RuntimeEnv/1.0content.7z, "
+                          "repository/RuntimeEnv/1.0content.7z.sha1 已被替换：服务器上的更新信息可能与其中的文件不再一致，必须重新上传");
+}

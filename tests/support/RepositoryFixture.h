@@ -35,3 +35,7 @@ QVector<FixtureComponent> nextReleaseComponents();
 inline QString previousMetadataName() { return QStringLiteral("2024-05-10-1200_meta.7z"); }
 inline QString nextMetadataName() { return QStringLiteral("2024-05-17-1200_meta.7z"); }
 constexpr qint64 freeBytesForTheNextRelease = 40 * 1024;
+
+// The line an upload of the next release over the previous one ends with
+// when the share fills up at RuntimeEnv's metadata archive.
+QString lineOfTheFullShare();
