@@ -11,7 +11,7 @@ constexpr qint64 pieceSize = 4 * 1024 * 1024;
 
 } // namespace
 
-FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequested)
+FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequested, bool alsoSha1)
 {
     FileDigest digest;
     QFile file(path);
@@ -31,11 +31,13 @@ FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequ
         if (got == 0)
             break;
         sha256.addData(piece.constData(), static_cast<int>(got));
-        sha1.addData(piece.constData(), static_cast<int>(got));
+        if (alsoSha1)
+            sha1.addData(piece.constData(), static_cast<int>(got));
         digest.size += got;
     }
     digest.result = FileDigest::Result::Read;
     digest.sha256 = sha256.result().toHex();
-    digest.sha1 = sha1.result().toHex();
+    if (alsoSha1)
+        digest.sha1 = sha1.result().toHex();
     return digest;
 }

@@ -18,11 +18,12 @@ struct FileDigest
     Result result = Result::Unreadable;
     qint64 size = 0;
     QByteArray sha256;
-    QByteArray sha1;
+    QByteArray sha1;  // only when asked for
 };
 
-// Reads the file once, feeding both hashes: SHA-256 is what a release record
-// keeps, SHA-1 what the installer framework states for its archives. The
-// file goes in pieces of a few MiB, and stopRequested is asked between two
-// of them, so that a stop in an installer of gigabytes is seen at once.
-FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequested = {});
+// Reads the file once for its SHA-256, which a release record keeps, and with
+// alsoSha1 for the SHA-1 the installer framework states for its archives in
+// the same pass (it costs a third more, so only archives get it). The file
+// goes in pieces of a few MiB, and stopRequested is asked between two of
+// them, so that a stop in an installer of gigabytes is seen at once.
+FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequested = {}, bool alsoSha1 = false);

@@ -214,7 +214,8 @@ RecordReading readReleaseRecord(const QString &path)
     return reading;
 }
 
-FolderListing listFolderWithDigests(const QString &folder, const std::function<bool()> &stopRequested)
+FolderListing listFolderWithDigests(const QString &folder, const std::function<bool()> &stopRequested,
+                                    const std::function<bool(const QString &)> &alsoSha1)
 {
     FolderListing listing;
     FileCollector collector(stopRequested);
@@ -224,7 +225,7 @@ FolderListing listFolderWithDigests(const QString &folder, const std::function<b
         return listing;
     }
     for (const QString &path : collector.files) {
-        const FileDigest digest = digestFile(joinPath(folder, path), stopRequested);
+        const FileDigest digest = digestFile(joinPath(folder, path), stopRequested, alsoSha1 && alsoSha1(path));
         if (digest.result == FileDigest::Result::Stopped || (stopRequested && stopRequested())) {
             listing.stopped = true;
             return listing;

@@ -77,7 +77,7 @@ struct ListedFile
 
 // Every file below a folder, in the order the upload walks it (hidden
 // entries passed over, as the upload passes them over), each read once for
-// its digests.
+// its SHA-256, and for its SHA-1 too where alsoSha1 says so of its path.
 struct FolderListing
 {
     QVector<ListedFile> files;  // the files that could be read
@@ -85,7 +85,8 @@ struct FolderListing
     bool stopped = false;       // stopRequested answered yes; the listing is partial
 };
 
-FolderListing listFolderWithDigests(const QString &folder, const std::function<bool()> &stopRequested = {});
+FolderListing listFolderWithDigests(const QString &folder, const std::function<bool()> &stopRequested = {},
+                                    const std::function<bool(const QString &)> &alsoSha1 = {});
 
 // The listing's readable files as a record keeps them.
 QVector<RecordedFile> recordedFiles(const FolderListing &listing);

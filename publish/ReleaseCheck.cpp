@@ -38,7 +38,10 @@ public:
         const RecordReading reading = readReleaseRecord(m_layout.record);
         if (!recordIsOfACompleteRun(reading))
             return m_result;
-        const FolderListing listing = listFolderWithDigests(m_layout.output, m_stopRequested);
+        // Only the repository's archives are checked by their SHA-1.
+        const QString repositoryFiles = m_repositoryBelowOutput + QLatin1Char('/');
+        const FolderListing listing = listFolderWithDigests(
+            m_layout.output, m_stopRequested, [&](const QString &path) { return path.startsWith(repositoryFiles); });
         if (listing.stopped)
             return stopped();
         if (!outputMatches(*reading.record.files, listing))
