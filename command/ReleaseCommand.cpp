@@ -2,6 +2,7 @@
 
 #include "jobs/Job.h"
 #include "packaging/PackagingJob.h"
+#include "packaging/ReleaseRecord.h"
 #include "publish/ReleaseUpload.h"
 #include "release/ReleaseJobs.h"
 #include "settings/AppSettings.h"
@@ -52,7 +53,7 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
 
 void ReleaseCommand::LastLineLog::appendLine(const QString &text)
 {
-    m_lastLine = text.section(QLatin1Char('\n'), -1);
+    m_lastLine = lastLineOf(text);
     m_log.appendLine(text);
 }
 

@@ -4,13 +4,14 @@
 #include "command/ExitStatus.h"
 #include "jobs/Job.h"
 #include "tools/Cancellation.h"
+#include "tools/LogSink.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
 
-#include "release/ReleaseJobs.h"
-#include "tools/LogSink.h"
+struct ReleaseRecord;
 
 // The console face of the tool: the same packaging run and upload as the
 // window, with the same lines, for a pipeline instead of an operator.

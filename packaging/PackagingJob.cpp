@@ -41,9 +41,7 @@ PackagingJob::PackagingJob(const PackagingInputs &inputs, const PackagingWorld &
     , m_context(std::make_unique<PackagingContext>(inputs, world, log(), &cancellation()))
 {
     // The record of a run that a check stopped names the line that stopped it.
-    connect(this, &Job::line, this, [this](const QString &text) {
-        m_lastLine = text.section(QLatin1Char('\n'), -1);
-    });
+    connect(this, &Job::line, this, [this](const QString &text) { m_lastLine = lastLineOf(text); });
 }
 
 PackagingJob::~PackagingJob()

@@ -99,6 +99,14 @@ private:
 
 } // namespace
 
+QString lastLineOf(const QString &text)
+{
+    QString trimmed = text;
+    while (trimmed.endsWith(QLatin1Char('\n')) || trimmed.endsWith(QLatin1Char('\r')))
+        trimmed.chop(1);
+    return trimmed.section(QLatin1Char('\n'), -1);
+}
+
 QByteArray releaseRecordJson(const ReleaseRecord &record)
 {
     QJsonValue files(QJsonValue::Null);

@@ -50,6 +50,10 @@ struct ReleaseRecord
     bool complete() const { return ending == RunEnding::Completed; }
 };
 
+// The last line of a text appended to a log, as a record's endingLine keeps
+// it: line breaks at its end aside.
+QString lastLineOf(const QString &text);
+
 // The record's file in a staging folder is StagingLayout::record.
 QByteArray releaseRecordJson(const ReleaseRecord &record);
 
