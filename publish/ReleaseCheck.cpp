@@ -7,20 +7,9 @@
 #include "tools/LogSink.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSet>
 
 namespace {
-
-QByteArray readSmallFile(const QString &path)
-{
-    QFile file(path);
-    // A checksum file or an index; anything far larger is not one.
-    constexpr qint64 largestExpected = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestExpected)
-        return QByteArray();
-    return file.readAll();
-}
 
 class Check
 {
@@ -133,7 +122,7 @@ private:
         if (!m_sha1.contains(updatesBelowOutput))
             return true;
         const QString updatesPath = outputPath(updatesBelowOutput);
-        const std::optional<RepositoryIndex> index = readRepositoryIndex(readSmallFile(updatesPath));
+        const std::optional<RepositoryIndex> index = readRepositoryIndexAt(updatesPath);
         if (!index) {
             m_log.appendLine(QStringLiteral("上传失败：在线仓库的 Updates.xml 无法读取：%1").arg(updatesPath));
             return false;
@@ -167,7 +156,7 @@ private:
         const QString checksumPath = path + QStringLiteral(".sha1");
         if (!m_sha1.contains(checksumPath))
             return QStringLiteral("旁边没有 .sha1 文件");
-        if (statedSha1(readSmallFile(outputPath(checksumPath))) != actual)
+        if (sha1StatedAt(outputPath(checksumPath)) != actual)
             return QStringLiteral("SHA-1 与它的 .sha1 文件中写的不同");
         return QString();
     }

@@ -1,6 +1,7 @@
 #include "publish/RepositoryIndex.h"
 
 #include <QDomDocument>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -18,6 +19,16 @@ bool isPlainName(const QString &text)
 QByteArray sha1Text(const QString &text)
 {
     return text.trimmed().toLower().toLatin1();
+}
+
+// An index or a checksum file; anything far larger is neither.
+QByteArray readSmallFile(const QString &path)
+{
+    constexpr qint64 largestExpected = 64 * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestExpected)
+        return QByteArray();
+    return file.readAll();
 }
 
 QString childText(const QDomElement &element, const QString &name)
@@ -81,4 +92,14 @@ QByteArray statedSha1(const QByteArray &checksumFile)
     static const QRegularExpression sha1(QStringLiteral("^[0-9a-fA-F]{40}$"));
     const QString text = QString::fromLatin1(checksumFile.trimmed());
     return sha1.match(text).hasMatch() ? text.toLower().toLatin1() : QByteArray();
+}
+
+std::optional<RepositoryIndex> readRepositoryIndexAt(const QString &updatesXmlPath)
+{
+    return readRepositoryIndex(readSmallFile(updatesXmlPath));
+}
+
+QByteArray sha1StatedAt(const QString &checksumFilePath)
+{
+    return statedSha1(readSmallFile(checksumFilePath));
 }

@@ -9,7 +9,6 @@
 #include "tools/LogSink.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -24,16 +23,6 @@ QString folderOf(const QString &relativeFile)
 {
     const int slash = relativeFile.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : relativeFile.left(slash);
-}
-
-// An index, a checksum file: small files, read whole.
-QByteArray readSmallFile(const QString &path)
-{
-    QFile file(path);
-    constexpr qint64 largestExpected = 64 * 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestExpected)
-        return QByteArray();
-    return file.readAll();
 }
 
 // What a file of the source meets in the target.
@@ -155,7 +144,7 @@ private:
             if (!QFileInfo(targetPath).isFile())
                 continue;
             const QString folder = folderOf(updateList);
-            const std::optional<RepositoryIndex> index = readRepositoryIndex(readSmallFile(targetPath));
+            const std::optional<RepositoryIndex> index = readRepositoryIndexAt(targetPath);
             if (!index) {
                 m_describedFolders.append(folder);
                 continue;
@@ -194,9 +183,8 @@ private:
     {
         const QString checksum = relativePath + QStringLiteral(".sha1");
         if (m_sourceFiles.contains(checksum.toCaseFolded())) {
-            const QByteArray sourceSha1 = statedSha1(readSmallFile(joinPath(m_sourceDir, checksum)));
-            return !sourceSha1.isEmpty()
-                && sourceSha1 == statedSha1(readSmallFile(joinPath(m_targetDir, checksum)));
+            const QByteArray sourceSha1 = sha1StatedAt(joinPath(m_sourceDir, checksum));
+            return !sourceSha1.isEmpty() && sourceSha1 == sha1StatedAt(joinPath(m_targetDir, checksum));
         }
         const QByteArray sourceSha256 = m_sourceSha256.contains(relativePath)
                                             ? m_sourceSha256.value(relativePath)
