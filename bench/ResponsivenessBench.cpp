@@ -9,6 +9,8 @@
 #include "app/MainWindow.h"
 #include "fsutil/DirectoryCopy.h"
 #include "jobs/FileJob.h"
+#include "packaging/ReleaseRecord.h"
+#include "packaging/StagingLayout.h"
 #include "publish/CredentialStore.h"
 #include "publish/ReleaseUpload.h"
 #include "publish/ShareConnection.h"
@@ -277,6 +279,15 @@ void ResponsivenessBench::measureUpload()
     const QString bigFile = output + QLatin1Char('/') + bigFileName;
     if (!QFileInfo::exists(bigFile))
         return;
+    // The upload publishes only an output that a complete run recorded; its
+    // check reads the file through once more, on the job's worker as well.
+    ReleaseRecord record;
+    record.ending = RunEnding::Completed;
+    record.files = recordedFiles(listFolderWithDigests(output));
+    if (!writeReleaseRecord(StagingLayout(staging).record, record)) {
+        m_table.addProblem(QStringLiteral("the release record for the upload could not be written"));
+        return;
+    }
     // On Linux "//" + an absolute path names that path, so the host folder
     // itself serves as the share's server.
     const QString host = path(QStringLiteral("host"));

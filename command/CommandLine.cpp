@@ -13,7 +13,7 @@ const QString synopsis = QStringLiteral(
     "Usage:\n"
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
-    "                        [--no-online] [--no-offline] [--upload]\n"
+    "                        [--no-online] [--no-offline] [--upload] [--report FILE]\n"
     "  starlingcraft-release upload [--staging DIR]\n"
     "  starlingcraft-release --help | --version\n");
 
@@ -39,6 +39,9 @@ struct Options
     QCommandLineOption noOffline{QStringLiteral("no-offline"), QStringLiteral("No offline installer.")};
     QCommandLineOption upload{QStringLiteral("upload"),
                               QStringLiteral("Upload the output after a run that completed.")};
+    QCommandLineOption report{QStringLiteral("report"),
+                              QStringLiteral("Write the run's release record (JSON) to this file, whatever its ending."),
+                              QStringLiteral("file")};
 };
 
 QString helpText(QCommandLineParser &parser)
@@ -70,7 +73,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
-                       options.qtifw, options.noOnline, options.noOffline, options.upload});
+                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report});
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
     // The parser wants the program's name in front, as argv has it.
@@ -101,7 +104,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
-                                                      &options.noOnline, &options.noOffline, &options.upload}) {
+                                                      &options.noOnline, &options.noOffline, &options.upload,
+                                                      &options.report}) {
             if (parser.isSet(*packageOnly))
                 return usageError(QStringLiteral("upload takes --staging only, not --%1").arg(packageOnly->names().constLast()));
         }
@@ -121,5 +125,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     request.online = !parser.isSet(options.noOnline);
     request.offline = !parser.isSet(options.noOffline);
     request.uploadAfterPackaging = parser.isSet(options.upload);
+    request.reportFile = optional(options.report);
+    if (request.reportFile && request.reportFile->isEmpty())
+        return usageError(QStringLiteral("--report needs a file name"));
     return parsed;
 }

@@ -20,6 +20,8 @@ struct CommandRequest
     bool online = true;
     bool offline = true;
     bool uploadAfterPackaging = false;
+    // package: where to write the run's release record, whatever its ending.
+    std::optional<QString> reportFile;
 };
 
 // The command line read: a request, a text to print and leave (help,

@@ -2,6 +2,7 @@
 
 #include "jobs/Job.h"
 #include "packaging/PackagingJob.h"
+#include "packaging/ReleaseRecord.h"
 #include "publish/ReleaseUpload.h"
 #include "release/ReleaseJobs.h"
 #include "settings/AppSettings.h"
@@ -9,6 +10,8 @@
 #include "settings/ToolPaths.h"
 #include "tools/LogSink.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 namespace {
@@ -37,6 +40,7 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
         return ExitStatus::Interrupted;
     case UploadOutcome::NotConfigured:
     case UploadOutcome::NothingToUpload:
+    case UploadOutcome::Refused:
         return ExitStatus::StoppedEarly;
     case UploadOutcome::ConnectionRefused:
     case UploadOutcome::Incomplete:
@@ -47,9 +51,16 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
 
 } // namespace
 
+void ReleaseCommand::LastLineLog::appendLine(const QString &text)
+{
+    m_lastLine = lastLineOf(text);
+    m_log.appendLine(text);
+}
+
 ReleaseCommand::ReleaseCommand(LogSink &log, QObject *parent)
     : QObject(parent)
-    , m_log(log)
+    , m_lastLineLog(log)
+    , m_log(m_lastLineLog)
 {
     // The request comes from the interrupt's own thread; the job is stopped
     // from the command's thread, which never blocks, so at once.
@@ -68,6 +79,13 @@ void ReleaseCommand::start(const CommandRequest &request)
 {
     if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
         m_log.appendLine(*refusal);
+        if (request.action == CommandRequest::Action::Package) {
+            const PackagingRequest packaging{{QString(), QString(), request.stagingFolder.value_or(QString()),
+                                              request.productExecutable, request.projectFile},
+                                             request.online,
+                                             request.offline};
+            report(request.reportFile, recordOfRunNotStarted(packaging, m_lastLineLog.lastLine()));
+        }
         conclude(ExitStatus::StoppedEarly);
         return;
     }
@@ -89,15 +107,21 @@ void ReleaseCommand::package(const CommandRequest &request)
                                      request.online,
                                      request.offline};
     if (!checkToolLocations(packaging.inputs.qtBinFolder, packaging.inputs.qtifwBinFolder, m_log).bothFound()) {
+        report(request.reportFile, recordOfRunNotStarted(packaging, m_lastLineLog.lastLine()));
         conclude(ExitStatus::StoppedEarly);
         return;
     }
     PackagingJob *const job = makePackagingJob(packaging, this);
+    if (request.reportFile)
+        job->describeEveryEnding();
     follow(job);
     const bool uploadAfter = request.uploadAfterPackaging;
     const QString stagingFolder = packaging.inputs.stagingFolder;
-    connect(job, &PackagingJob::finished, this, [this, job, uploadAfter, stagingFolder](const PackagingResult &result) {
+    const std::optional<QString> reportFile = request.reportFile;
+    connect(job, &PackagingJob::finished, this,
+            [this, job, uploadAfter, stagingFolder, reportFile](const PackagingResult &result) {
         job->deleteLater();
+        report(reportFile, job->record());
         if (!result.uploadReady() || !uploadAfter || m_interrupt.isRequested()) {
             conclude(exitStatusOf(result.ending));
             return;
@@ -105,6 +129,16 @@ void ReleaseCommand::package(const CommandRequest &request)
         upload(stagingFolder);
     });
     job->start();
+}
+
+void ReleaseCommand::report(const std::optional<QString> &reportFile, const ReleaseRecord &record)
+{
+    if (!reportFile)
+        return;
+    // A pipeline names a file in a folder of its own that may not be there yet.
+    QDir().mkpath(QFileInfo(*reportFile).absolutePath());
+    if (!writeReleaseRecord(*reportFile, record))
+        m_log.appendLine(QStringLiteral("无法写入打包报告：%1").arg(*reportFile));
 }
 
 void ReleaseCommand::upload(const QString &stagingFolder)

@@ -6,17 +6,26 @@
 
 #include <algorithm>
 
-QStringList compressionArguments(const InstallerCompression &compression, LogSink &log)
+std::optional<int> usableCompressionLevel(const InstallerCompression &compression)
 {
     if (!compression.level)
-        return {};
+        return std::nullopt;
     const QString level = compression.level->trimmed();
     // The tools reject any other level outright, which would cost the run
     // its installers rather than a few percent of their size.
     static const QStringList acceptedLevels{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3"),
                                             QStringLiteral("5"), QStringLiteral("7"), QStringLiteral("9")};
-    if (acceptedLevels.contains(level))
-        return {QStringLiteral("--ac"), level};
+    if (!acceptedLevels.contains(level))
+        return std::nullopt;
+    return level.toInt();
+}
+
+QStringList compressionArguments(const InstallerCompression &compression, LogSink &log)
+{
+    if (!compression.level)
+        return {};
+    if (const std::optional<int> level = usableCompressionLevel(compression))
+        return {QStringLiteral("--ac"), QString::number(*level)};
     // simplified() keeps an escaped line break in the file from splitting the line.
     log.appendLine(QStringLiteral("settings.ini中的%1值“%2”无效，应为0、1、3、5、7或9；安装工具使用其默认压缩级别")
                        .arg(compression.settingKey, compression.level->simplified()));

@@ -4,6 +4,7 @@
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
 #include "packaging/PayloadParts.h"
+#include "packaging/ReleaseRecord.h"
 #include "packaging/StagingLayout.h"
 #include "jobs/StepChain.h"
 
@@ -34,6 +35,7 @@ struct PackagingContext
     const QString sourceTree;     // absolute folder of the project file
 
     QString sourceVersion;        // what git said, once asked
+    QString sourceCommit;         // the source tree's commit; empty where git could not tell
     QString versionString;
     QStringList compressionArguments;  // "--ac <level>" or nothing, once judged
     int archiveParts = 1;         // archives of the payload made at once, once judged; 1: none
@@ -45,6 +47,10 @@ struct PackagingContext
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
     std::unique_ptr<StagingLock> stagingLock;  // held from before the emptying to the run's end
+    // Also list output/ after failed steps, for a report of the run.
+    bool describeEveryEnding = false;
+    std::optional<QVector<RecordedFile>> outputFiles;  // once listed at the end of the run
+    std::optional<ReleaseRecord> completeRecord;       // as written into the staging folder
 
     // Thread-safe: the worker and the job's thread both report here.
     LogSink &log() const { return m_log; }

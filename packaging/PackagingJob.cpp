@@ -5,12 +5,15 @@
 #include "packaging/PluginRefresh.h"
 #include "packaging/Preconditions.h"
 #include "packaging/StagingLock.h"
+#include "packaging/ReleaseRecording.h"
 #include "packaging/StagingTree.h"
 #include "packaging/VersionStamping.h"
 #include "tools/LogSink.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 HostFolders hostFoldersOfThisProcess()
 {
@@ -23,11 +26,13 @@ QVector<JobStep> packagingSteps(PackagingContext &context)
         JobStep::files([&context] { return checkPreconditions(context); }),
         JobStep::files([&context] { return prepareStagingTree(context); }),
         sourceVersionStep(context),
+        sourceCommitStep(context),
         JobStep::files([&context] { return stampVersion(context); }),
     };
     steps += payloadSteps(context);
     steps += JobStep::files([&context] { return refreshPlugins(context); });
     steps += installerSteps(context);
+    steps += JobStep::files([&context] { return recordOutput(context); });
     return steps;
 }
 
@@ -36,6 +41,8 @@ PackagingJob::PackagingJob(const PackagingInputs &inputs, const PackagingWorld &
     : Job(parent, toolCodec)
     , m_context(std::make_unique<PackagingContext>(inputs, world, log(), &cancellation()))
 {
+    // The record of a run that a check stopped names the line that stopped it.
+    connect(this, &Job::line, this, [this](const QString &text) { m_lastLine = lastLineOf(text); });
 }
 
 PackagingJob::~PackagingJob()
@@ -48,25 +55,40 @@ void PackagingJob::start()
     runSteps(packagingSteps(*m_context), [this](bool ranThrough) { conclude(ranThrough); });
 }
 
+void PackagingJob::describeEveryEnding()
+{
+    m_context->describeEveryEnding = true;
+}
+
 void PackagingJob::conclude(bool ranThrough)
 {
-    // The next run may start as soon as this one has said how it ended.
-    m_context->stagingLock.reset();
     PackagingResult result;
     // A step cut short by the operator says nothing of its own: the one
     // line is the cancellation.
-    if (cancelRequested()) {
-        log().appendLine(QStringLiteral("打包已取消"));
+    if (cancelRequested())
         result = {RunEnding::Cancelled, FocusTarget::None};
-    } else if (!ranThrough) {
+    else if (!ranThrough)
         result = {RunEnding::Stopped, m_context->focus};
-    } else if (!m_context->failedSteps.isEmpty()) {
-        log().appendLine(QStringLiteral("打包未完成，失败的步骤：%1")
-                             .arg(m_context->failedSteps.join(QStringLiteral(", "))));
+    else if (!m_context->failedSteps.isEmpty())
         result = {RunEnding::StepsFailed, FocusTarget::None};
-    } else {
-        log().appendLine(QStringLiteral("打包完成,可上传至服务器"));
+    else
         result = {RunEnding::Completed, FocusTarget::None};
-    }
-    finishAfterLines([this, result] { emit finished(result); });
+    const QString endingLine = runEndingLine(result.ending, m_context->failedSteps);
+    if (!endingLine.isNull())
+        log().appendLine(endingLine);
+
+    // Stopped in the moment after its record was written, the run still
+    // did not end as one that may be published.
+    if (result.ending != RunEnding::Completed && m_context->completeRecord)
+        QFile::remove(m_context->layout.record);
+    // A run ran through to "打包完成" only with its record written.
+    m_record = result.ending == RunEnding::Completed && m_context->completeRecord
+                   ? *m_context->completeRecord
+                   : recordOfRun(*m_context, result.ending, QDateTime::currentDateTime());
+    // The next run may start as soon as this one has said how it ended.
+    m_context->stagingLock.reset();
+    finishAfterLines([this, result] {
+        m_record.endingLine = m_lastLine;
+        emit finished(result);
+    });
 }

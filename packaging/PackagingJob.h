@@ -23,6 +23,15 @@ public:
     // `finished`, after its final line.
     void start();
 
+    // Lists output/ at the end of a run with failed steps too, so that its
+    // record is as complete as that of a run that completed. Before start().
+    void describeEveryEnding();
+
+    // The record of the run, whatever its ending; whole once `finished`
+    // has been emitted. A run that completed wrote the same into the
+    // staging folder.
+    const ReleaseRecord &record() const { return m_record; }
+
 signals:
     void finished(const PackagingResult &result);
 
@@ -30,6 +39,8 @@ private:
     void conclude(bool ranThrough);
 
     std::unique_ptr<PackagingContext> m_context;
+    ReleaseRecord m_record;
+    QString m_lastLine;
 };
 
 // Steps of a run, for a caller that runs only part of it.

@@ -34,6 +34,7 @@ StagingLayout::StagingLayout(const QString &stagingFolder)
     , repository(placeIn(output, QStringLiteral("repository")))
     , lockFile(placeIn(root, lockFileName()))
     , payloadParts(placeIn(root, QStringLiteral("payload-parts")))
+    , record(placeIn(root, QStringLiteral("release-record.json")))
 {
 }
 

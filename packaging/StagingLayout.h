@@ -26,6 +26,7 @@ struct StagingLayout
     QString repository;      // output/repository
     QString lockFile;        // held by the run that uses the folder; emptying leaves it
     QString payloadParts;    // payload-parts, the payload's files while their parts are archived
+    QString record;          // release-record.json, what a complete run left in output; never uploaded
 
     // The lock file's name in the staging folder.
     static QString lockFileName();

@@ -3,7 +3,7 @@
 #include "fsutil/FilePaths.h"
 #include "packaging/StagingLayout.h"
 #include "publish/CredentialStore.h"
-#include "publish/CredentialStore.h"
+#include "publish/ReleaseCheck.h"
 #include "publish/ShareConnection.h"
 #include "publish/TreePublication.h"
 #include "tools/Cancellation.h"
@@ -62,17 +62,26 @@ UploadOutcome reportPublication(const PublicationReport &report, const QString &
         return UploadOutcome::Incomplete;
     }
     // Stopped between two files, the share still serves its previous
-    // repository: the metadata always comes last.
+    // repository: the metadata always comes last. Only a stop among the
+    // replacements, just before it, can leave it describing other files.
     if (report.stopped) {
+        if (!report.replacedDescribed.isEmpty())
+            log.appendLine(QStringLiteral("服务器上同名的 %1 已被替换：服务器上的更新信息可能与其中的文件不再一致，必须重新上传")
+                               .arg(report.replacedDescribed.join(QStringLiteral(", "))));
         log.appendLine(QStringLiteral("上传已取消"));
         return UploadOutcome::Cancelled;
     }
     // The customers' installers read only the share, so whether they still
     // see the previous release is the part of a failure that matters most.
+    const QString replaced = report.replacedDescribed.join(QStringLiteral(", "));
     if (report.filesFailed > 0) {
-        log.appendLine(report.updateInformationUnchanged()
-                           ? QStringLiteral("上传失败：%1 个文件未能上传，服务器上的更新信息未更改").arg(report.filesFailed)
-                           : QStringLiteral("上传失败：%1 个文件未能上传").arg(report.filesFailed));
+        if (!report.replacedDescribed.isEmpty())
+            log.appendLine(QStringLiteral("上传失败：%1 个文件未能上传，而服务器上同名的 %2 已被替换：服务器上的更新信息可能与其中的文件不再一致，必须重新上传")
+                               .arg(QString::number(report.filesFailed), replaced));
+        else if (report.updateInformationUnchanged())
+            log.appendLine(QStringLiteral("上传失败：%1 个文件未能上传，服务器上的更新信息未更改").arg(report.filesFailed));
+        else
+            log.appendLine(QStringLiteral("上传失败：%1 个文件未能上传").arg(report.filesFailed));
     }
     if (report.foldersSkipped > 0)
         log.appendLine(QStringLiteral("上传失败：%1 个文件夹未能创建，其中的文件未上传").arg(report.foldersSkipped));
@@ -103,10 +112,11 @@ UploadJob::UploadJob(const QString &stagingFolder, const ReleaseShare &share, Sh
                      CredentialStore &credentials, QObject *parent)
     : Job(parent)
     , m_stagingFolder(stagingFolder)
+    , m_layout(stagingFolder)
     , m_share(share)
     , m_connection(connection)
     , m_credentials(credentials)
-    , m_source(StagingLayout(stagingFolder).output)
+    , m_source(m_layout.output)
     , m_repositoryPath(releaseRepositoryPath(share.server))
 {
 }
@@ -149,6 +159,20 @@ StageEnd UploadJob::checkAndProbe()
     }
     if (!QFileInfo(m_source).isDir()) {
         m_outcome = reportNothingToUpload(m_source, log());
+        return StageEnd::EndRun;
+    }
+    // Once a file is on the share, customers may fetch it: what is not the
+    // whole of a complete run never leaves the staging folder.
+    const Cancellation &stop = cancellation();
+    const ReleaseCheck check = checkReleaseBeforeUpload(m_layout, log(), [&stop] { return stop.isRequested(); });
+    switch (check.verdict) {
+    case ReleaseCheck::Verdict::Passed:
+        m_sourceSha256 = check.sha256;
+        break;
+    case ReleaseCheck::Verdict::Refused:
+        m_outcome = UploadOutcome::Refused;
+        return StageEnd::EndRun;
+    case ReleaseCheck::Verdict::Stopped:
         return StageEnd::EndRun;
     }
     // Asking a share that is out of reach can take the network's time-out,
@@ -194,7 +218,7 @@ StageEnd UploadJob::publish()
     }
     const Cancellation &stop = cancellation();
     const PublicationReport report = publishTree(m_source, m_repositoryPath, {QStringLiteral("*.*")}, log(),
-                                                 [&stop] { return stop.isRequested(); });
+                                                 [&stop] { return stop.isRequested(); }, m_sourceSha256);
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     if (m_needsConnection)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "jobs/Job.h"
+#include "packaging/StagingLayout.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -30,6 +33,7 @@ enum class UploadOutcome {
     Uploaded,           // every file of the output arrived
     NotConfigured,      // no release server set
     NothingToUpload,    // the staging folder has no output
+    Refused,            // output is not what a complete run left, or its repository is not whole
     ConnectionRefused,  // the share was out of reach and the connection failed
     Incomplete,         // files or folders did not arrive
     Cancelled,          // the operator stopped it: "上传已取消"
@@ -38,8 +42,12 @@ Q_DECLARE_METATYPE(UploadOutcome)
 
 // Publishes the output folder of the staging folder into the repository
 // folder of the release share, connecting to it first when the share root
-// cannot be reached as it is, and closing that connection afterwards. Files
-// already on the share are replaced, each in one step; the repository's
+// cannot be reached as it is, and closing that connection afterwards. Only
+// what a complete run left is published: before the share is touched the
+// output is checked against the run's release record and its repository
+// against its Updates.xml (see checkReleaseBeforeUpload), and anything
+// amiss refuses the upload. Files already on the share with the same content
+// stay as they are, others are replaced, each in one step; the repository's
 // Updates.xml comes last and only when everything before it arrived (see
 // publishTree). Reports every file it tries and one closing line. The
 // password is looked up only for the connection and only while it is
@@ -75,10 +83,12 @@ private:
     std::unique_ptr<ShareConnection> m_ownConnection;
     std::unique_ptr<CredentialStore> m_ownCredentials;
     const QString m_stagingFolder;
+    const StagingLayout m_layout;
     const ReleaseShare m_share;
     ShareConnection &m_connection;
     CredentialStore &m_credentials;
     const QString m_source;
+    QHash<QString, QByteArray> m_sourceSha256;  // of output's files, as checked
     const QString m_repositoryPath;
     bool m_needsConnection = false;
     std::optional<QString> m_password;

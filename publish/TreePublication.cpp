@@ -1,30 +1,47 @@
 #include "publish/TreePublication.h"
 
+#include "fsutil/FileDigest.h"
 #include "fsutil/FilePaths.h"
 #include "publish/FilePublishing.h"
+#include "publish/RepositoryIndex.h"
 #include "publish/UploadOrder.h"
 #include "publish/UploadTree.h"
 #include "tools/LogSink.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
 bool isInside(const QString &relativePath, const QString &relativeFolder)
 {
-    return relativePath.startsWith(relativeFolder + QLatin1Char('/'));
+    return relativeFolder.isEmpty() || relativePath.startsWith(relativeFolder + QLatin1Char('/'));
 }
+
+QString folderOf(const QString &relativeFile)
+{
+    const int slash = relativeFile.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relativeFile.left(slash);
+}
+
+// What a file of the source meets in the target.
+enum class Placement {
+    NewName,    // nothing under its name, or something that is no file
+    Unchanged,  // a file with the same content
+    Replaces,   // a file with other content
+};
 
 class TreePublication
 {
 public:
     TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
-                    const std::function<bool()> &stopRequested)
+                    const std::function<bool()> &stopRequested, const QHash<QString, QByteArray> &sourceSha256)
         : m_sourceDir(sourceDir)
         , m_targetDir(targetDir)
         , m_log(log)
         , m_stopRequested(stopRequested)
+        , m_sourceSha256(sourceSha256)
     {
     }
 
@@ -41,37 +58,49 @@ public:
         // A folder of the output that could not be read holds files that
         // would be missing from the share.
         m_report.filesFailed += tree.unreadableFolders.size();
+        for (const QString &file : tree.files)
+            m_sourceFiles.insert(file.toCaseFolded());
         makeFolders(tree.folders);
+        QStringList reachable;
         for (const QString &file : tree.files) {
-            if (!canReach(file))
+            if (canReach(file))
+                reachable.append(file);
+            else
                 ++m_report.filesFailed;
         }
 
         const UploadOrder order = orderForUpload(tree.files);
         m_report.updateListsInSource = order.updateLists.size();
-        for (const QString &file : order.payload) {
-            if (canReach(file))
-                publishOne(file);
-            if (m_report.stopped)
+        noteWhatTheTargetDescribes(order.updateLists);
+        for (const QString &file : reachable) {
+            if (stopNow())
                 return m_report;
+            m_placement.insert(file, placementOf(file));
         }
-        // Updates.xml and the metadata archives beside it describe one
-        // release and name its archives: with any new file missing, the
-        // share's previous ones are the only ones still telling the truth.
-        for (const QString &file : order.metadataArchives) {
-            if (m_report.filesFailed > 0)
-                return m_report;
+        if (m_report.stopped)
+            return m_report;
+
+        const UploadOrder ordered = orderForUpload(
+            reachable, [this](const QString &file) { return m_placement.value(file) == Placement::Replaces; });
+        for (const QString &file : ordered.payload) {
             publishOne(file);
             if (m_report.stopped)
                 return m_report;
         }
-        for (const QString &file : order.updateLists) {
-            if (m_report.filesFailed > 0)
-                return m_report;
-            if (publishOne(file))
-                ++m_report.updateListsPublished;
-            if (m_report.stopped)
-                return m_report;
+        // Replacing, metadata archives and Updates.xml all change what the
+        // target's Updates.xml describes, or describe one release anew:
+        // with any new file missing, the target's present ones are the only
+        // ones still telling the truth.
+        for (const QStringList *group : {&ordered.replacements, &ordered.metadataArchives, &ordered.updateLists}) {
+            for (const QString &file : *group) {
+                if (m_report.filesFailed > 0)
+                    return m_report;
+                const bool written = publishOne(file) && m_placement.value(file) != Placement::Unchanged;
+                if (m_report.stopped)
+                    return m_report;
+                if (written && group == &ordered.updateLists)
+                    ++m_report.updateListsPublished;
+            }
         }
         return m_report;
     }
@@ -100,13 +129,91 @@ private:
         return true;
     }
 
+    bool stopNow()
+    {
+        if (m_stopRequested && m_stopRequested())
+            m_report.stopped = true;
+        return m_report.stopped;
+    }
+
+    // What the target's Updates.xml files name before anything is written:
+    // replacing one of those is what makes a failure after it leave the
+    // target inconsistent. An index that cannot be read could name anything
+    // in its folder.
+    void noteWhatTheTargetDescribes(const QStringList &updateLists)
+    {
+        for (const QString &updateList : updateLists) {
+            const QString targetPath = joinPath(m_targetDir, updateList);
+            if (!QFileInfo(targetPath).isFile())
+                continue;
+            const QString folder = folderOf(updateList);
+            const std::optional<RepositoryIndex> index = readRepositoryIndexAt(targetPath);
+            if (!index) {
+                m_describedFolders.append(folder);
+                continue;
+            }
+            for (const QString &file : index->describedFiles())
+                m_describedFiles.insert(joinPath(folder, file).toCaseFolded());
+        }
+    }
+
+    bool describedByTarget(const QString &relativePath) const
+    {
+        if (m_describedFiles.contains(relativePath.toCaseFolded()))
+            return true;
+        for (const QString &folder : m_describedFolders) {
+            if (isInside(relativePath, folder))
+                return true;
+        }
+        return false;
+    }
+
+    Placement placementOf(const QString &relativePath)
+    {
+        const QFileInfo target(joinPath(m_targetDir, relativePath));
+        if (!target.exists() || !target.isFile())
+            return Placement::NewName;
+        const QString sourcePath = joinPath(m_sourceDir, relativePath);
+        if (target.size() != QFileInfo(sourcePath).size())
+            return Placement::Replaces;
+        return sameContent(relativePath, sourcePath, target.filePath()) ? Placement::Unchanged : Placement::Replaces;
+    }
+
+    // Reading a whole archive back over the network would cost as much as
+    // writing it, so an archive is judged by the SHA-1 the framework keeps
+    // beside it. The size was compared already.
+    bool sameContent(const QString &relativePath, const QString &sourcePath, const QString &targetPath)
+    {
+        const QString checksum = relativePath + QStringLiteral(".sha1");
+        if (m_sourceFiles.contains(checksum.toCaseFolded())) {
+            const QByteArray sourceSha1 = sha1StatedAt(joinPath(m_sourceDir, checksum));
+            return !sourceSha1.isEmpty() && sourceSha1 == sha1StatedAt(joinPath(m_targetDir, checksum));
+        }
+        const QByteArray sourceSha256 = m_sourceSha256.contains(relativePath)
+                                            ? m_sourceSha256.value(relativePath)
+                                            : digestOf(sourcePath);
+        return !sourceSha256.isEmpty() && sourceSha256 == digestOf(targetPath);
+    }
+
+    QByteArray digestOf(const QString &path)
+    {
+        const FileDigest digest = digestFile(path, m_stopRequested);
+        if (digest.result == FileDigest::Result::Stopped)
+            m_report.stopped = true;
+        return digest.result == FileDigest::Result::Read ? digest.sha256 : QByteArray();
+    }
+
     bool publishOne(const QString &relativePath)
     {
-        if (m_stopRequested && m_stopRequested()) {
-            m_report.stopped = true;
+        if (stopNow())
             return false;
-        }
         const QString sourcePath = joinPath(m_sourceDir, relativePath);
+        const Placement placement = m_placement.value(relativePath);
+        if (placement == Placement::Unchanged) {
+            ++m_report.filesUnchanged;
+            m_log.appendLine(QStringLiteral("copy %1 unchanged").arg(sourcePath));
+            return true;
+        }
         const PublishResult result = publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested);
         if (result == PublishResult::Stopped) {
             m_report.stopped = true;
@@ -114,6 +221,8 @@ private:
         }
         const bool published = result == PublishResult::Published;
         published ? ++m_report.filesPublished : ++m_report.filesFailed;
+        if (published && placement == Placement::Replaces && describedByTarget(relativePath))
+            m_report.replacedDescribed.append(relativePath);
         m_log.appendLine(QStringLiteral("copy %1 %2").arg(sourcePath, QString::number(published ? 1 : 0)));
         return published;
     }
@@ -122,14 +231,20 @@ private:
     const QString m_targetDir;
     LogSink &m_log;
     const std::function<bool()> &m_stopRequested;
+    const QHash<QString, QByteArray> &m_sourceSha256;
     PublicationReport m_report;
     QStringList m_foldersSkipped;
+    QSet<QString> m_sourceFiles;  // case folded
+    QHash<QString, Placement> m_placement;
+    QSet<QString> m_describedFiles;  // case folded
+    QStringList m_describedFolders;
 };
 
 } // namespace
 
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<bool()> &stopRequested)
+                              LogSink &log, const std::function<bool()> &stopRequested,
+                              const QHash<QString, QByteArray> &sourceSha256)
 {
-    return TreePublication(sourceDir, targetDir, log, stopRequested).publish(patterns);
+    return TreePublication(sourceDir, targetDir, log, stopRequested, sourceSha256).publish(patterns);
 }

@@ -27,7 +27,7 @@ bool isMetadataArchiveName(const QString &name)
 
 } // namespace
 
-UploadOrder orderForUpload(const QStringList &relativeFiles)
+UploadOrder orderForUpload(const QStringList &relativeFiles, const std::function<bool(const QString &)> &replaces)
 {
     // A "_meta.7z" elsewhere is an ordinary file to the installers: only the
     // ones beside an Updates.xml are read through it.
@@ -43,6 +43,8 @@ UploadOrder orderForUpload(const QStringList &relativeFiles)
             order.updateLists.append(file);
         else if (isMetadataArchiveName(nameOf(file)) && repositoryFolders.contains(folderOf(file).toCaseFolded()))
             order.metadataArchives.append(file);
+        else if (replaces && replaces(file))
+            order.replacements.append(file);
         else
             order.payload.append(file);
     }

@@ -3,10 +3,12 @@
 #include "jobs/Job.h"
 #include "packaging/PackagingJob.h"
 #include "packaging/PluginRefresh.h"
+#include "packaging/ReleaseRecording.h"
 #include "publish/KeychainCredentialStore.h"
 #include "publish/ReleaseUpload.h"
 #include "publish/ShareConnection.h"
 #include "settings/AppSettings.h"
+#include "tools/LogSink.h"
 #include "tools/RunLogFile.h"
 
 #include <QDateTime>
@@ -22,14 +24,7 @@ void keepLog(Job &job, const QString &kind)
     QObject::connect(&job, &Job::line, file, &RunLogFile::append);
 }
 
-} // namespace
-
-QString runLogFolder()
-{
-    return QFileInfo(settingsFilePath()).absoluteDir().filePath(QStringLiteral("logs"));
-}
-
-PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
+PackagingWorld worldFor(const PackagingRequest &request)
 {
     const SiteSettings site = loadSiteSettings(settingsFilePath());
     PackagingWorld world;
@@ -42,7 +37,25 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
     world.host = hostFoldersOfThisProcess();
     world.compression = InstallerCompression{installerCompressionKey(), site.installerCompression};
     world.threads = InstallerThreads{installerThreadsKey(), site.installerThreads, QThread::idealThreadCount()};
-    auto *job = new PackagingJob(request.inputs, world, parent);
+    return world;
+}
+
+class SilentLog final : public LogSink
+{
+public:
+    void appendLine(const QString &) override {}
+};
+
+} // namespace
+
+QString runLogFolder()
+{
+    return QFileInfo(settingsFilePath()).absoluteDir().filePath(QStringLiteral("logs"));
+}
+
+PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
+{
+    auto *job = new PackagingJob(request.inputs, worldFor(request), parent);
     keepLog(*job, QStringLiteral("package"));
     return job;
 }
@@ -57,4 +70,13 @@ UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
     job->adopt(std::move(connection), std::move(credentials));
     keepLog(*job, QStringLiteral("upload"));
     return job;
+}
+
+ReleaseRecord recordOfRunNotStarted(const PackagingRequest &request, const QString &stoppingLine)
+{
+    SilentLog silent;
+    const PackagingContext context(request.inputs, worldFor(request), silent);
+    ReleaseRecord record = recordOfRun(context, RunEnding::Stopped, QDateTime::currentDateTime());
+    record.endingLine = stoppingLine;
+    return record;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packaging/PackagingInputs.h"
+#include "packaging/ReleaseRecord.h"
 
 #include <QDate>
 
@@ -24,6 +25,11 @@ struct PackagingRequest
 // the caller connects to it, then calls start().
 PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent);
 UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent);
+
+// The record of a run that a check stopped before its job was made (the
+// tool check), with the line that stopped it: what the console command
+// reports for it.
+ReleaseRecord recordOfRunNotStarted(const PackagingRequest &request, const QString &stoppingLine);
 
 // The folder the log files go to: "logs" beside settings.ini.
 QString runLogFolder();

@@ -2,6 +2,7 @@
 #include "publish/ReleaseUpload.h"
 #include "support/UploadRun.h"
 #include "support/CollectingLog.h"
+#include "support/CompleteRun.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
 #include "support/GenericCredential.h"
@@ -99,6 +100,7 @@ void CredentialsTest::connectionGetsTheStoredPasswordOfTheAccount()
     QFile installer(root.path() + QStringLiteral("/staging/output/setup.exe"));
     QVERIFY(installer.open(QIODevice::WriteOnly));
     installer.close();
+    QVERIFY(recordCompleteRun(root.path() + QStringLiteral("/staging")));
 
     FakeCredentialStore credentials;
     if (stored)

@@ -5,6 +5,10 @@
 // whether the framework compressed it or archives were made at once.
 
 #include "packaging/PackagingJob.h"
+#include "packaging/StagingLayout.h"
+#include "publish/ReleaseCheck.h"
+#include "support/CollectingLog.h"
+#include "support/CompleteRun.h"
 #include "support/FileTree.h"
 #include "support/HeadlessRun.h"
 #include "support/SampleRelease.h"
@@ -200,6 +204,12 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     }
     QVERIFY(QFileInfo(staging + QStringLiteral("/output/online_installer_") + versionString).isExecutable());
 
+    // The framework's own repository, as the run recorded it, is what the
+    // upload lets through.
+    CollectingLog check;
+    QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), check).verdict, ReleaseCheck::Verdict::Passed);
+    QCOMPARE(check.lines, QStringList());
+
     const QString target = folder.filePath(QStringLiteral("installed"));
     const QString home = folder.filePath(QStringLiteral("home"));
     QDir().mkpath(home);
@@ -228,6 +238,25 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     for (auto it = payload.cbegin(); it != payload.cend(); ++it)
         QVERIFY2(FileTree::readFile(target + QLatin1Char('/') + it.key()) == FileTree::readFile(it.value()),
                  qPrintable(it.key()));
+
+    // What a repogen stopped while compressing leaves: its archive cut to
+    // nothing, beside the .sha1 of the whole one. Recorded as it stands, it
+    // still does not pass.
+    // With the payload in parts the payloadArchives carry the parts' names.
+    const QString component = staging + QStringLiteral("/output/repository/Starlingcraft");
+    QStringList payloadArchives;
+    for (const QString &name : QDir(component).entryList({QStringLiteral("*.7z")}, QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QLatin1String("meta.7z")))
+            payloadArchives.append(name);
+    }
+    QVERIFY(!payloadArchives.isEmpty());
+    const QString archive = component + QLatin1Char('/') + payloadArchives.first();
+    QVERIFY(QFile::resize(archive, 0));
+    QVERIFY(recordCompleteRun(staging));
+    CollectingLog refusal;
+    QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), refusal).verdict, ReleaseCheck::Verdict::Refused);
+    QCOMPARE(refusal.lines,
+             QStringList{QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：文件是空的").arg(archive)});
 }
 
 QTEST_GUILESS_MAIN(InstallerFrameworkTest)

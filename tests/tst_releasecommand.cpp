@@ -1,5 +1,10 @@
 #include "app/MainWindow.h"
 #include "settings/AppSettings.h"
+#include "support/CompleteRun.h"
+#include "packaging/StagingLayout.h"
+#include "support/GitRepository.h"
+#include "support/RepositoryFixture.h"
+#include "support/SmallShare.h"
 #include "support/FileTimes.h"
 #include "support/FileTree.h"
 #include "support/LocalShare.h"
@@ -7,7 +12,12 @@
 #include "support/SampleWindow.h"
 #include "support/ScriptedTool.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
@@ -114,6 +124,52 @@ public:
     SampleRelease sample;
 };
 
+// The release record a run wrote, read as a pipeline reads it.
+QJsonObject readReport(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// What the record says of every file below output: path, size, SHA-256.
+QJsonArray filesAsRecorded(const QString &output)
+{
+    QJsonArray files;
+    for (const QString &file : FileTree::filesBelow(output)) {
+        const QByteArray content = FileTree::readFile(output + QLatin1Char('/') + file);
+        files.append(QJsonObject{{QStringLiteral("path"), file},
+                                 {QStringLiteral("size"), content.size()},
+                                 {QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(
+                                      content, QCryptographicHash::Sha256).toHex())}});
+    }
+    return files;
+}
+
+// The record's files in the order filesBelow gives.
+QJsonArray sortedByPath(const QJsonArray &files)
+{
+    QMap<QString, QJsonValue> byPath;
+    for (const QJsonValue file : files)
+        byPath.insert(file.toObject().value(QStringLiteral("path")).toString(), file);
+    QJsonArray sorted;
+    for (const QJsonValue &file : byPath)
+        sorted.append(file);
+    return sorted;
+}
+
+QString headOf(const QString &repository)
+{
+    QProcess git;
+    git.setWorkingDirectory(repository);
+    git.start(QStringLiteral("git"), {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+    git.waitForFinished(30000);
+    return QString::fromLatin1(git.readAllStandardOutput()).trimmed();
+}
+
+const QString noRecordLine = QStringLiteral("上传失败：没有发布记录 %1，output 不是一次完成的打包留下的；请重新打包");
+
 } // namespace
 
 class ReleaseCommandTest : public QObject
@@ -139,6 +195,16 @@ private slots:
     void settingsInTheSystemCodePageAreReadInItOrRefused();
     void closedOutputLetsTheRunAndTheUploadFinish_data();
     void closedOutputLetsTheRunAndTheUploadFinish();
+    void reportDescribesACompleteRunAsItsRecordDoes();
+    void reportOfARunThatDidNotCompleteClaimsNothing_data();
+    void reportOfARunThatDidNotCompleteClaimsNothing();
+    void uploadAfterACancelledRunIsRefusedAndTheShareUntouched();
+    void uploadAfterAHandEditedOutputIsRefused();
+    void uploadOfARepositoryWithAnEmptyArchiveIsRefused();
+    void secondUploadOfAnUnchangedReleaseRewritesNothing();
+    void fullShareAfterASameNameReplacementGetsItsOwnLine();
+    void uploadOfAnEmptyStagingTextIsRefused();
+    void failedRunsReportInPlaceOfTheRecordIsNotUploaded();
 };
 
 void ReleaseCommandTest::completeRunGivesTheWindowsLinesAndExitsZero()
@@ -390,6 +456,7 @@ void ReleaseCommandTest::uploadAloneTakesTheStagingFoldersOutput()
     CommandFixture fixture;
     QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
     FileTree::writeFile(fixture.sample.stagingFolder(), QStringLiteral("output/offline_installer_V1.5.9"), "ready");
+    QVERIFY(recordCompleteRun(fixture.sample.stagingFolder()));
 
     const CommandResult uploaded = fixture.run({QStringLiteral("upload")});
     const CommandResult nothing =
@@ -556,6 +623,268 @@ void ReleaseCommandTest::closedOutputLetsTheRunAndTheUploadFinish()
     QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/repository/Updates.xml")));
     QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/online_installer_")
                               + SampleRelease::versionString()));
+}
+
+void ReleaseCommandTest::reportDescribesACompleteRunAsItsRecordDoes()
+{
+    CommandFixture fixture;
+    {
+        QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
+        settings.setValue(installerCompressionKey(), QStringLiteral("1"));
+    }
+    const QString reportPath = fixture.sample.folder() + QStringLiteral("/reports/nightly.json");
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    const CommandResult result = fixture.run(fixture.packageArguments() << QStringLiteral("--report") << reportPath);
+
+    QCOMPARE(result.exitCode, 0);
+    const StagingLayout layout(fixture.sample.stagingFolder());
+    // The report is the record the run left beside output, byte for byte.
+    QCOMPARE(FileTree::readFile(reportPath), FileTree::readFile(layout.record));
+    const QJsonObject report = readReport(reportPath);
+    QCOMPARE(report.value(QStringLiteral("record")).toString(), QStringLiteral("Starlingcraft release record"));
+    QCOMPARE(report.value(QStringLiteral("format")).toInt(), 1);
+    QCOMPARE(report.value(QStringLiteral("complete")).toBool(), true);
+    QCOMPARE(report.value(QStringLiteral("ending")).toString(), QStringLiteral("completed"));
+    QCOMPARE(report.value(QStringLiteral("endingLine")).toString(), finishedLine);
+    QCOMPARE(report.value(QStringLiteral("failedSteps")).toArray(), QJsonArray());
+    QCOMPARE(report.value(QStringLiteral("version")).toString(), SampleRelease::versionString());
+    QCOMPARE(report.value(QStringLiteral("sourceVersion")).toString(), QStringLiteral("2.3.4"));
+    QCOMPARE(report.value(QStringLiteral("releaseDate")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    const QDateTime finished =
+        QDateTime::fromString(report.value(QStringLiteral("finished")).toString(), Qt::ISODate);
+    QVERIFY2(finished >= before && finished <= QDateTime::currentDateTime(),
+             qPrintable(report.value(QStringLiteral("finished")).toString()));
+    if (fixture.sample.hasRealRepository())
+        QCOMPARE(report.value(QStringLiteral("sourceCommit")).toString(), headOf(fixture.sample.sourceTree()));
+    else
+        QVERIFY(report.value(QStringLiteral("sourceCommit")).isNull());
+    QCOMPARE(report.value(QStringLiteral("sourceTree")).toString(), fixture.sample.sourceTree());
+    QCOMPARE(report.value(QStringLiteral("product")).toString(), fixture.sample.productExecutable());
+    QCOMPARE(report.value(QStringLiteral("stagingFolder")).toString(), layout.root);
+    QCOMPARE(report.value(QStringLiteral("options")).toObject(),
+             (QJsonObject{{QStringLiteral("online"), true},
+                          {QStringLiteral("offline"), true},
+                          {QStringLiteral("compression"), 1}}));
+    const QJsonArray files = report.value(QStringLiteral("files")).toArray();
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(sortedByPath(files), filesAsRecorded(layout.output));
+}
+
+void ReleaseCommandTest::reportOfARunThatDidNotCompleteClaimsNothing_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("endingLine");
+    QTest::addColumn<QStringList>("failedSteps");
+    QTest::addColumn<bool>("filesListed");
+
+    QTest::newRow("a tool failed") << QStringLiteral("repogen fails") << 1 << QStringLiteral("steps-failed")
+                                   << QStringLiteral("打包未完成，失败的步骤：repogen repository")
+                                   << QStringList{QStringLiteral("repogen repository")} << true;
+    QTest::newRow("a check stopped it") << QStringLiteral("staging is the source tree") << 2
+                                        << QStringLiteral("stopped")
+                                        << QStringLiteral("打包文件夹不安全，不能清空：{source}") << QStringList() << false;
+    QTest::newRow("a tool missing before the run") << QStringLiteral("no windeployqt") << 2
+                                                   << QStringLiteral("stopped")
+                                                   << QStringLiteral("检查的路径：{qt}/windeployqt.exe") << QStringList()
+                                                   << false;
+}
+
+void ReleaseCommandTest::reportOfARunThatDidNotCompleteClaimsNothing()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, exitCode);
+    QFETCH(QString, ending);
+    QFETCH(QString, endingLine);
+    QFETCH(QStringList, failedSteps);
+    QFETCH(bool, filesListed);
+
+    CommandFixture fixture;
+    const QString reportPath = fixture.sample.folder() + QStringLiteral("/report.json");
+    QStringList arguments = fixture.packageArguments() << QStringLiteral("--report") << reportPath;
+    if (situation == QLatin1String("repogen fails"))
+        fixture.sample.tools().setMode(QStringLiteral("repogen"), QStringLiteral("exit 3"));
+    else if (situation == QLatin1String("staging is the source tree"))
+        arguments << QStringLiteral("--staging") << fixture.sample.sourceTree();
+    else if (situation == QLatin1String("no windeployqt"))
+        fixture.sample.tools().remove(QStringLiteral("windeployqt.exe"));
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, exitCode);
+    endingLine.replace(QStringLiteral("{source}"), fixture.sample.sourceTree());
+    if (endingLine.contains(QStringLiteral("{qt}")))
+        endingLine = QDir::toNativeSeparators(endingLine.replace(QStringLiteral("{qt}"), fixture.sample.tools().qtBinFolder()));
+    QCOMPARE(result.lines.last(), endingLine);
+    const QJsonObject report = readReport(reportPath);
+    QCOMPARE(report.value(QStringLiteral("complete")).toBool(true), false);
+    QCOMPARE(report.value(QStringLiteral("ending")).toString(), ending);
+    QCOMPARE(report.value(QStringLiteral("endingLine")).toString(), endingLine);
+    QCOMPARE(report.value(QStringLiteral("failedSteps")).toVariant().toStringList(), failedSteps);
+    QCOMPARE(report.value(QStringLiteral("product")).toString(), fixture.sample.productExecutable());
+    const StagingLayout layout(fixture.sample.stagingFolder());
+    if (filesListed) {
+        QCOMPARE(report.value(QStringLiteral("version")).toString(), SampleRelease::versionString());
+        QCOMPARE(sortedByPath(report.value(QStringLiteral("files")).toArray()), filesAsRecorded(layout.output));
+    } else {
+        QVERIFY(report.value(QStringLiteral("version")).isNull());
+        QVERIFY(report.value(QStringLiteral("files")).isNull());
+    }
+    // Nothing in the staging folder vouches for a release.
+    QVERIFY(!QFileInfo::exists(layout.record));
+}
+
+void ReleaseCommandTest::uploadAfterACancelledRunIsRefusedAndTheShareUntouched()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("sends SIGINT; the console control handler cannot be reached from a test on this system");
+#else
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    QCOMPARE(fixture.run(fixture.packageArguments() << QStringLiteral("--upload")).exitCode, 0);
+    const FileStates published = fileStatesBelow(fixture.shareRepository());
+    QVERIFY(!published.isEmpty());
+
+    // The next run of the same version, stopped while repogen compresses.
+    StandInTools &tools = fixture.sample.tools();
+    tools.setMode(QStringLiteral("repogen"), QStringLiteral("hang"));
+    const QString reportPath = fixture.sample.folder() + QStringLiteral("/cancelled.json");
+    const CommandResult cancelled =
+        fixture.run(fixture.packageArguments() << QStringLiteral("--report") << reportPath, [&](QProcess &command) {
+            QTRY_VERIFY_WITH_TIMEOUT(tools.calls(QStringLiteral("repogen")).size() == 2, 30000);
+            ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+        });
+    QCOMPARE(cancelled.exitCode, 130);
+    const QJsonObject report = readReport(reportPath);
+    QCOMPARE(report.value(QStringLiteral("ending")).toString(), QStringLiteral("cancelled"));
+    QCOMPARE(report.value(QStringLiteral("endingLine")).toString(), QStringLiteral("打包已取消"));
+    QCOMPARE(report.value(QStringLiteral("complete")).toBool(true), false);
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload")});
+
+    QCOMPARE(upload.exitCode, 2);
+    QCOMPARE(upload.lines, QStringList{noRecordLine.arg(StagingLayout(fixture.sample.stagingFolder()).record)});
+    QCOMPARE(fileStatesBelow(fixture.shareRepository()), published);
+#endif
+}
+
+void ReleaseCommandTest::uploadAfterAHandEditedOutputIsRefused()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    QCOMPARE(fixture.run(fixture.packageArguments()).exitCode, 0);
+    const StagingLayout layout(fixture.sample.stagingFolder());
+    const QString installer = layout.output + QStringLiteral("/online_installer_") + SampleRelease::versionString();
+    FileTree::writeFileAt(installer, "installer\nwith a line added by hand\n");
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload")});
+
+    QCOMPARE(upload.exitCode, 2);
+    QCOMPARE(upload.lines,
+             QStringList({QStringLiteral("打包完成后被改动：") + installer,
+                          QStringLiteral("上传失败：output 中有 1 个文件与发布记录 %1 不一致，请重新打包").arg(layout.record)}));
+    QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
+}
+
+void ReleaseCommandTest::uploadOfARepositoryWithAnEmptyArchiveIsRefused()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    const QString staging = fixture.sample.folder() + QStringLiteral("/copied-staging");
+    const QString repository = staging + QStringLiteral("/output/repository");
+    writeRepository(repository, nextReleaseComponents(), nextMetadataName(), "combined metadata");
+    // repogen stopped while compressing; the record says so as well, as
+    // a record written over such an output would.
+    const QString archive = repository + QStringLiteral("/Starlingcraft/V1.5.2.3.4content.7z");
+    FileTree::writeFileAt(archive, QByteArray());
+    QVERIFY(recordCompleteRun(staging));
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload"), QStringLiteral("--staging"), staging});
+
+    QCOMPARE(upload.exitCode, 2);
+    QCOMPARE(upload.lines,
+             QStringList{QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：文件是空的").arg(archive)});
+    QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
+}
+
+void ReleaseCommandTest::secondUploadOfAnUnchangedReleaseRewritesNothing()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    QCOMPARE(fixture.run(fixture.packageArguments() << QStringLiteral("--upload")).exitCode, 0);
+    ageFilesBelow(fixture.shareRepository());
+    const FileStates published = fileStatesBelow(fixture.shareRepository());
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload")});
+
+    QCOMPARE(upload.exitCode, 0);
+    const QString output = StagingLayout(fixture.sample.stagingFolder()).output;
+    const QString version = SampleRelease::versionString();
+    QCOMPARE(upload.lines, QStringList({QStringLiteral("copy %1/offline_installer_%2 unchanged").arg(output, version),
+                                        QStringLiteral("copy %1/online_installer_%2 unchanged").arg(output, version),
+                                        QStringLiteral("copy %1/repository/Updates.xml unchanged").arg(output),
+                                        QStringLiteral("上传完成")}));
+    QCOMPARE(fileStatesBelow(fixture.shareRepository()), published);
+}
+
+void ReleaseCommandTest::fullShareAfterASameNameReplacementGetsItsOwnLine()
+{
+    CommandFixture fixture;
+    const QString shareRoot = fixture.releaseHost() + QStringLiteral("/download");
+    SmallShare small(shareRoot, 1024 * 1024);
+    if (!small.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: %1").arg(small.failure())));
+    const QString shareIndex = fixture.shareRepository() + QStringLiteral("/repository/Updates.xml");
+    writeRepository(fixture.shareRepository() + QStringLiteral("/repository"), previousReleaseComponents(),
+                    previousMetadataName(), "previous metadata");
+    const QByteArray previousIndex = FileTree::readFile(shareIndex);
+    const QString staging = fixture.sample.folder() + QStringLiteral("/next-staging");
+    writeRepository(staging + QStringLiteral("/output/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "next metadata");
+    QVERIFY(recordCompleteRun(staging));
+    QVERIFY(small.leaveFree(freeBytesForTheNextRelease));
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload"), QStringLiteral("--staging"), staging});
+
+    QCOMPARE(upload.exitCode, 1);
+    QCOMPARE(upload.lines.mid(upload.lines.size() - 2),
+             QStringList({QStringLiteral("copy %1/output/repository/RuntimeEnv/1.0meta.7z 0").arg(staging),
+                          lineOfTheFullShare()}));
+    QCOMPARE(FileTree::readFile(shareIndex), previousIndex);
+}
+
+void ReleaseCommandTest::uploadOfAnEmptyStagingTextIsRefused()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    // The working folder's own output, which an empty text would name.
+    FileTree::writeFile(fixture.sample.folder(), QStringLiteral("output/stray_installer.exe"), "stray");
+    QVERIFY(recordCompleteRun(fixture.sample.folder()));
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload"), QStringLiteral("--staging"), QString()});
+
+    QCOMPARE(upload.exitCode, 2);
+    QCOMPARE(upload.lines, QStringList{QStringLiteral("请先设置打包文件夹")});
+    QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
+}
+
+void ReleaseCommandTest::failedRunsReportInPlaceOfTheRecordIsNotUploaded()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    fixture.sample.tools().setMode(QStringLiteral("repogen"), QStringLiteral("exit 3"));
+    const QString record = StagingLayout(fixture.sample.stagingFolder()).record;
+    QCOMPARE(fixture.run(fixture.packageArguments() << QStringLiteral("--report") << record).exitCode, 1);
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload")});
+
+    QCOMPARE(upload.exitCode, 2);
+    QCOMPARE(upload.lines,
+             QStringList{QStringLiteral("上传失败：发布记录 %1 记下的打包没有完成（打包未完成，失败的步骤：repogen repository），请重新打包")
+                             .arg(record)});
+    QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
 }
 
 QTEST_MAIN(ReleaseCommandTest)

@@ -5,6 +5,16 @@
 #include "support/UploadRun.h"
 #include "publish/UploadOrder.h"
 #include "support/CollectingLog.h"
+#include "support/CompleteRun.h"
+#include "packaging/PackagingJob.h"
+#include "packaging/ReleaseRecord.h"
+#include "packaging/StagingLayout.h"
+#include "settings/AppSettings.h"
+#include "support/FileTimes.h"
+#include "support/RepositoryFixture.h"
+#include "support/SampleRelease.h"
+#include "support/SampleWindow.h"
+#include "support/SmallShare.h"
 #include "support/FakeCredentialStore.h"
 #include "support/FakeShareConnection.h"
 #include "support/FileTree.h"
@@ -112,11 +122,23 @@ private slots:
     void failedFileLeavesThePreviousUpdatesXmlOnTheShare();
     void readerOfTheShareNeverFindsAHalfDoneRelease();
     void linkBackUpInTheOutputIsUploadedOnce();
+    void replacementsComeAfterNewNamesAndBeforeTheMetadata_data();
+    void replacementsComeAfterNewNamesAndBeforeTheMetadata();
+    void outputNotLeftByACompleteRunIsRefused_data();
+    void outputNotLeftByACompleteRunIsRefused();
+    void unchangedFilesAreNotWrittenAgain();
+    void failureAfterASameNameReplacementSaysTheShareMayNoLongerMatch();
+    void failureAmongNewNamesHoldsTheReplacementsBack();
 
     void windowUploadsTheStagingFolderShownAtTheClick();
     void windowDisablesBothButtonsWhileUploading();
     void closingTheWindowDuringAnUploadAsksFirst_data();
     void closingTheWindowDuringAnUploadAsksFirst();
+    void windowRefusesAnOutputChangedAfterItsRun();
+    void windowUploadsAnUnchangedReleaseOnlyOnce();
+    void windowRefusesTheOutputOfACancelledRun();
+    void windowRefusesARepositoryWithAnEmptyArchive();
+    void windowSaysWhenAFullShareLeftItsUpdateInformationBehind();
 };
 
 void UploadTest::repositoryMetadataComesLastInUploadOrder_data()
@@ -250,9 +272,10 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe"), "offline");
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates>updates</Updates>");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/2026-12-16_meta.7z"), "metadata");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z"), "payload");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true, &log);
@@ -277,7 +300,7 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     // repository in a folder of its own below it.
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")), QByteArray("online"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/Starlingcraft_offline_V1.5.2.exe")), QByteArray("offline"));
-    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("updates"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("<Updates>updates</Updates>"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Starlingcraft/1.0.0content.7z")),
              QByteArray("payload"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/2026-12-16_meta.7z")),
@@ -289,6 +312,7 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
 {
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true, &log);
@@ -319,6 +343,7 @@ void UploadTest::refusedConnectionSaysWhyAndCopiesNothing()
 {
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"));
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(false);
@@ -341,8 +366,9 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "first build");
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "first updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates>first</Updates>");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/old.7z"), "old payload");
+    QVERIFY(recordCompleteRun(world.staging));
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     {
@@ -351,8 +377,9 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     }
 
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "second");
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "second updates");
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates>second</Updates>");
     QVERIFY(QFile::remove(world.output + QStringLiteral("/repository/old.7z")));
+    QVERIFY(recordCompleteRun(world.staging));
     CollectingLog log;
     QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
 
@@ -362,7 +389,7 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
                             QStringLiteral("上传完成"),
                         }));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("second"));
-    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("second updates"));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("<Updates>second</Updates>"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/old.7z")), QByteArray("old payload"));
     QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
 }
@@ -375,6 +402,7 @@ void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()
     FileTree::writeFileAt(world.output + QStringLiteral("/LICENSE"));
     FileTree::writeFileAt(world.output + QStringLiteral("/.upload-notes.txt"));
     FileTree::writeFileAt(world.output + QStringLiteral("/.cache/index.json"));
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -464,7 +492,8 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
     FileTree::writeFileAt(world.output + QStringLiteral("/notes.txt"));
     if (withRepository)
-        FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
+        FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates/>");
+    QVERIFY(recordCompleteRun(world.staging));
     CollectingLog log;
     FakeShareConnection connection(true, &log);
     QString shareFolder = world.shareRoot;
@@ -563,6 +592,7 @@ void UploadTest::failedFileLeavesThePreviousUpdatesXmlOnTheShare()
                           "<Updates><Version>1.5.3</Version></Updates>\n");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/1.5.3_meta.7z"), "metadata");
     FileTree::writeFileAt(world.output + QStringLiteral("/repository/Starlingcraft/1.5.3content.7z"), "payload");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -677,11 +707,13 @@ void UploadTest::readerOfTheShareNeverFindsAHalfDoneRelease()
     FakeShareConnection connection(true);
     FakeCredentialStore credentials;
     writeRelease(world.output, previous);
+    QVERIFY(recordCompleteRun(world.staging));
     {
         CollectingLog log;
         QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
     }
     writeRelease(world.output, next);
+    QVERIFY(recordCompleteRun(world.staging));
 
     ShareReader reader(world.repository, previous, next);
     reader.start();
@@ -704,9 +736,10 @@ void UploadTest::linkBackUpInTheOutputIsUploadedOnce()
     ShareWorld world;
     QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"));
-    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"));
+    FileTree::writeFileAt(world.output + QStringLiteral("/repository/Updates.xml"), "<Updates/>");
     if (!QFile::link(world.output, world.output + QStringLiteral("/repository/again")))
         QSKIP("no symbolic links here");
+    QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(true);
@@ -716,6 +749,247 @@ void UploadTest::linkBackUpInTheOutputIsUploadedOnce()
     QCOMPARE(log.lines, QStringList({world.copyLine(QStringLiteral("setup.exe")),
                                      world.copyLine(QStringLiteral("repository/Updates.xml")),
                                      QStringLiteral("上传完成")}));
+}
+
+
+namespace {
+
+// The product's archives of the next release, as the upload names them.
+const QStringList nextProductArchives{QStringLiteral("repository/Starlingcraft/V1.5.2.3.4content.7z"),
+                                      QStringLiteral("repository/Starlingcraft/V1.5.2.3.4content.7z.sha1"),
+                                      QStringLiteral("repository/Starlingcraft/V1.5.2.3.4meta.7z")};
+
+} // namespace
+
+void UploadTest::replacementsComeAfterNewNamesAndBeforeTheMetadata_data()
+{
+    QTest::addColumn<QStringList>("treeOrder");
+    QTest::addColumn<QStringList>("replacing");
+    QTest::addColumn<QStringList>("uploadOrder");
+
+    QTest::newRow("an archive that keeps its name goes after the new names")
+        << QStringList{"setup.exe", "repository/Updates.xml", "repository/a_meta.7z",
+                       "repository/RuntimeEnv/1.0content.7z", "repository/Starlingcraft/2content.7z"}
+        << QStringList{"repository/RuntimeEnv/1.0content.7z"}
+        << QStringList{"setup.exe", "repository/Starlingcraft/2content.7z", "repository/RuntimeEnv/1.0content.7z",
+                       "repository/a_meta.7z", "repository/Updates.xml"};
+    QTest::newRow("an installer of the same name as well")
+        << QStringList{"offline.exe", "online.exe", "repository/x.7z"} << QStringList{"offline.exe"}
+        << QStringList{"online.exe", "repository/x.7z", "offline.exe"};
+    QTest::newRow("the metadata keeps its place at the end")
+        << QStringList{"repository/a_meta.7z", "repository/Updates.xml", "repository/b.7z"}
+        << QStringList{"repository/a_meta.7z", "repository/Updates.xml"}
+        << QStringList{"repository/b.7z", "repository/a_meta.7z", "repository/Updates.xml"};
+}
+
+void UploadTest::replacementsComeAfterNewNamesAndBeforeTheMetadata()
+{
+    QFETCH(QStringList, treeOrder);
+    QFETCH(QStringList, replacing);
+    QFETCH(QStringList, uploadOrder);
+
+    QCOMPARE(orderForUpload(treeOrder, [&](const QString &file) { return replacing.contains(file); }).all(),
+             uploadOrder);
+}
+
+void UploadTest::outputNotLeftByACompleteRunIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expectedLines");  // {output} and {record} stand for the paths
+
+    QTest::newRow("no record") << QStringLiteral("no record")
+        << QStringList{QStringLiteral("上传失败：没有发布记录 {record}，output 不是一次完成的打包留下的；请重新打包")};
+    QTest::newRow("a record that cannot be read") << QStringLiteral("unreadable record")
+        << QStringList{QStringLiteral("上传失败：发布记录 {record} 无法读取，请重新打包")};
+    QTest::newRow("the record of a run that did not complete") << QStringLiteral("failed run's record")
+        << QStringList{QStringLiteral(
+               "上传失败：发布记录 {record} 记下的打包没有完成（打包未完成，失败的步骤：repogen repository），请重新打包")};
+    QTest::newRow("a file changed since the run") << QStringLiteral("file changed")
+        << QStringList{QStringLiteral("打包完成后被改动：{output}/online_installer_V1.5.2.3.4"),
+                       QStringLiteral("上传失败：output 中有 1 个文件与发布记录 {record} 不一致，请重新打包")};
+    QTest::newRow("a file added since the run") << QStringLiteral("file added")
+        << QStringList{QStringLiteral("打包完成后新增：{output}/notes.txt"),
+                       QStringLiteral("上传失败：output 中有 1 个文件与发布记录 {record} 不一致，请重新打包")};
+    QTest::newRow("files removed since the run") << QStringLiteral("files removed")
+        << QStringList{QStringLiteral("打包完成后缺少：{output}/online_installer_V1.5.2.3.4"),
+                       QStringLiteral("打包完成后缺少：{output}/repository/Updates.xml"),
+                       QStringLiteral("上传失败：output 中有 2 个文件与发布记录 {record} 不一致，请重新打包")};
+    QTest::newRow("an empty archive named by Updates.xml") << QStringLiteral("empty archive")
+        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4content.7z "
+                                      "与 Updates.xml 不符：文件是空的")};
+    QTest::newRow("an archive other than its .sha1 says") << QStringLiteral("archive unlike its checksum")
+        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4content.7z "
+                                      "与 Updates.xml 不符：SHA-1 与它的 .sha1 文件中写的不同")};
+    QTest::newRow("an archive without its .sha1") << QStringLiteral("no checksum")
+        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4content.7z "
+                                      "与 Updates.xml 不符：旁边没有 .sha1 文件")};
+    QTest::newRow("a metadata archive other than Updates.xml says") << QStringLiteral("metadata unlike the index")
+        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4meta.7z "
+                                      "与 Updates.xml 不符：SHA-1 与 Updates.xml 中写的不同")};
+    QTest::newRow("an archive missing") << QStringLiteral("archive missing")
+        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/RuntimeEnv/1.0content.7z "
+                                      "与 Updates.xml 不符：文件不存在")};
+    QTest::newRow("an Updates.xml that cannot be read") << QStringLiteral("index unreadable")
+        << QStringList{QStringLiteral("上传失败：在线仓库的 Updates.xml 无法读取：{output}/repository/Updates.xml")};
+}
+
+void UploadTest::outputNotLeftByACompleteRunIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, expectedLines);
+
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    const QString installer = world.output + QStringLiteral("/online_installer_V1.5.2.3.4");
+    FileTree::writeFileAt(installer, "installer");
+    const QString repository = world.output + QStringLiteral("/repository");
+    writeRepository(repository, nextReleaseComponents(), nextMetadataName(), "combined metadata");
+    const QString product = repository + QStringLiteral("/Starlingcraft/V1.5.2.3.4");
+    const QString record = StagingLayout(world.staging).record;
+
+    // What a run itself could have left, recorded with the rest: a tool
+    // stopped while compressing, a repository put together wrongly.
+    if (change == QLatin1String("empty archive"))
+        FileTree::writeFileAt(product + QStringLiteral("content.7z"), QByteArray());
+    else if (change == QLatin1String("archive unlike its checksum"))
+        FileTree::writeFileAt(product + QStringLiteral("content.7z"), "other bytes");
+    else if (change == QLatin1String("no checksum"))
+        QVERIFY(QFile::remove(product + QStringLiteral("content.7z.sha1")));
+    else if (change == QLatin1String("metadata unlike the index"))
+        FileTree::writeFileAt(product + QStringLiteral("meta.7z"), "other metadata");
+    else if (change == QLatin1String("archive missing"))
+        QVERIFY(QFile::remove(repository + QStringLiteral("/RuntimeEnv/1.0content.7z")));
+    else if (change == QLatin1String("index unreadable"))
+        FileTree::writeFileAt(repository + QStringLiteral("/Updates.xml"), "<Updates>");
+    QVERIFY(recordCompleteRun(world.staging));
+
+    // What happened to the staging folder since.
+    if (change == QLatin1String("no record")) {
+        QVERIFY(QFile::remove(record));
+    } else if (change == QLatin1String("unreadable record")) {
+        FileTree::writeFileAt(record, "{ \"record\": ");
+    } else if (change == QLatin1String("failed run's record")) {
+        ReleaseRecord failed;
+        failed.ending = RunEnding::StepsFailed;
+        failed.endingLine = QStringLiteral("打包未完成，失败的步骤：repogen repository");
+        failed.failedSteps = QStringList{QStringLiteral("repogen repository")};
+        failed.files = QVector<RecordedFile>();
+        QVERIFY(writeReleaseRecord(record, failed));
+    } else if (change == QLatin1String("file changed")) {
+        FileTree::writeFileAt(installer, "installer, patched by hand");
+    } else if (change == QLatin1String("file added")) {
+        FileTree::writeFileAt(world.output + QStringLiteral("/notes.txt"), "notes");
+    } else if (change == QLatin1String("files removed")) {
+        QVERIFY(QFile::remove(installer));
+        QVERIFY(QFile::remove(repository + QStringLiteral("/Updates.xml")));
+    }
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    world.hideShareBehind(connection);
+    FakeCredentialStore credentials;
+    const UploadOutcome outcome =
+        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+
+    for (QString &line : expectedLines) {
+        line.replace(QStringLiteral("{output}"), world.output);
+        line.replace(QStringLiteral("{record}"), record);
+    }
+    QCOMPARE(log.lines, expectedLines);
+    QCOMPARE(outcome, UploadOutcome::Refused);
+    // Refused before the share is even asked for.
+    QVERIFY(connection.connects.isEmpty());
+    QVERIFY(credentials.lookups.isEmpty());
+    QCOMPARE(FileTree::filesBelow(world.root.path() + QStringLiteral("/unmounted")), QStringList());
+}
+
+void UploadTest::unchangedFilesAreNotWrittenAgain()
+{
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    FileTree::writeFileAt(world.output + QStringLiteral("/online_installer_V1.5.2.3.4"), "installer");
+    writeRepository(world.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "combined metadata");
+    QVERIFY(recordCompleteRun(world.staging));
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    {
+        CollectingLog log;
+        QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+    }
+    ageFilesBelow(world.repository);
+    const FileStates before = fileStatesBelow(world.repository);
+
+    CollectingLog log;
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+
+    QStringList expected;
+    for (const QString &file : QStringList{QStringLiteral("online_installer_V1.5.2.3.4"),
+                                           QStringLiteral("repository/RuntimeEnv/1.0content.7z"),
+                                           QStringLiteral("repository/RuntimeEnv/1.0content.7z.sha1"),
+                                           QStringLiteral("repository/RuntimeEnv/1.0meta.7z")}
+                                   + nextProductArchives
+                                   + QStringList{QStringLiteral("repository/") + nextMetadataName(),
+                                                 QStringLiteral("repository/Updates.xml")})
+        expected.append(QStringLiteral("copy %1/%2 unchanged").arg(world.output, file));
+    expected.append(QStringLiteral("上传完成"));
+    QCOMPARE(log.lines, expected);
+    QCOMPARE(fileStatesBelow(world.repository), before);
+}
+
+void UploadTest::failureAfterASameNameReplacementSaysTheShareMayNoLongerMatch()
+{
+    ShareWorld world;
+    writeRepository(world.repository + QStringLiteral("/repository"), previousReleaseComponents(),
+                    previousMetadataName(), "previous metadata");
+    const QByteArray previousIndex = FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml"));
+    writeRepository(world.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "next metadata");
+    QVERIFY(recordCompleteRun(world.staging));
+    // Only RuntimeEnv's metadata archive, the last file with a name the
+    // share already has, meets something in its way.
+    FileTree::writeFileAt(world.repository + QStringLiteral("/repository/RuntimeEnv/1.0meta.7z.uploading/in-the-way"));
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Incomplete);
+
+    QStringList expected;
+    for (const QString &file : nextProductArchives)
+        expected.append(world.copyLine(file));
+    expected << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0content.7z"))
+             << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0content.7z.sha1"))
+             << world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0meta.7z"), 0) << lineOfTheFullShare();
+    QCOMPARE(log.lines, expected);
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), previousIndex);
+    QVERIFY(!QFileInfo::exists(world.repository + QStringLiteral("/repository/") + nextMetadataName()));
+}
+
+void UploadTest::failureAmongNewNamesHoldsTheReplacementsBack()
+{
+    ShareWorld world;
+    writeRepository(world.repository + QStringLiteral("/repository"), previousReleaseComponents(),
+                    previousMetadataName(), "previous metadata");
+    const FileStates previous = fileStatesBelow(world.repository);
+    writeRepository(world.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "next metadata");
+    QVERIFY(recordCompleteRun(world.staging));
+    FileTree::writeFileAt(world.repository
+                          + QStringLiteral("/repository/Starlingcraft/V1.5.2.3.4content.7z.uploading/in-the-way"));
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Incomplete);
+
+    QCOMPARE(log.lines, QStringList({world.copyLine(nextProductArchives.at(0), 0), world.copyLine(nextProductArchives.at(1)),
+                                     world.copyLine(nextProductArchives.at(2)),
+                                     QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")}));
+    // Every file the share's Updates.xml describes is as it was.
+    FileStates now = fileStatesBelow(world.repository);
+    for (auto file = previous.cbegin(); file != previous.cend(); ++file)
+        QCOMPARE(now.value(file.key()).first, file.value().first);
 }
 
 namespace {
@@ -766,6 +1040,8 @@ void UploadTest::windowUploadsTheStagingFolderShownAtTheClick()
     FileTree::writeFileAt(share.output + QStringLiteral("/from-saved-folder.exe"));
     const QString picked = share.root.path() + QStringLiteral("/picked");
     FileTree::writeFileAt(picked + QStringLiteral("/output/from-picked-folder.exe"));
+    QVERIFY(recordCompleteRun(share.staging));
+    QVERIFY(recordCompleteRun(picked));
 
     WindowWorld world(share);
     auto *upload = world.find<QPushButton>("pb_upload");
@@ -784,6 +1060,7 @@ void UploadTest::windowDisablesBothButtonsWhileUploading()
     ShareWorld share;
     QDir().mkpath(share.shareRoot);
     FileTree::writeFileAt(share.output + QStringLiteral("/setup.exe"));
+    QVERIFY(recordCompleteRun(share.staging));
 
     WindowWorld world(share);
     auto *package = world.find<QPushButton>("pb_package");
@@ -828,7 +1105,8 @@ void UploadTest::closingTheWindowDuringAnUploadAsksFirst()
     FileTree::writeFileAt(share.repository + QStringLiteral("/repository/Updates.xml"), "previous release");
     FileTree::writeFileAt(share.output + QStringLiteral("/online_installer_V1.5.8"), "installer");
     FileTree::writeFileAt(share.output + QStringLiteral("/repository/Starlingcraft/1.5.8content.7z"), "archive");
-    FileTree::writeFileAt(share.output + QStringLiteral("/repository/Updates.xml"), "new release");
+    FileTree::writeFileAt(share.output + QStringLiteral("/repository/Updates.xml"), "<Updates>new release</Updates>");
+    QVERIFY(recordCompleteRun(share.staging));
 
     QApplication::setQuitOnLastWindowClosed(false);
     WindowWorld world(share);
@@ -861,10 +1139,180 @@ void UploadTest::closingTheWindowDuringAnUploadAsksFirst()
         QVERIFY(!world.window().isVisible());
     } else {
         QVERIFY(world.console().endsWith(QStringLiteral("上传完成")));
-        QCOMPARE(FileTree::readFile(updatesOnShare), QByteArray("new release"));
+        QCOMPARE(FileTree::readFile(updatesOnShare), QByteArray("<Updates>new release</Updates>"));
         QVERIFY(world.window().isVisible());
     }
     QVERIFY(leftoverTemporaries(share.repository).isEmpty());
+}
+
+namespace {
+
+// The sample release in the window, with a local folder standing in for the
+// release server.
+class SampleUploadWorld
+{
+public:
+    SampleUploadWorld()
+        : sample(m_root.filePath(QStringLiteral("sample")))
+    {
+        QDir().mkpath(releaseHost() + QStringLiteral("/download"));
+        QSettings settings(sample.folder() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        settings.setValue(releaseServerKey(), localShareServer(releaseHost()));
+    }
+
+    QString releaseHost() const { return sample.folder() + QStringLiteral("/release-host"); }
+    QString shareRepository() const { return releaseHost() + QStringLiteral("/download/repository"); }
+    QString output() const { return StagingLayout(sample.stagingFolder()).output; }
+    QString record() const { return StagingLayout(sample.stagingFolder()).record; }
+
+private:
+    QTemporaryDir m_root;
+
+public:
+    SampleRelease sample;
+};
+
+QPushButton *uploadButton(SampleWindow &window)
+{
+    return window.window().findChild<QPushButton *>(QStringLiteral("pb_upload"));
+}
+
+} // namespace
+
+void UploadTest::windowRefusesAnOutputChangedAfterItsRun()
+{
+    SampleUploadWorld world;
+    SampleWindow window(world.sample);
+    window.package();
+    QVERIFY(window.uploadEnabled());
+    const QString installer = world.output() + QStringLiteral("/offline_installer_") + SampleRelease::versionString();
+    FileTree::writeFileAt(installer, "installer, patched by hand\n");
+
+    clickAndWait(uploadButton(window));
+
+    const QStringList lines = window.consoleLines();
+    QCOMPARE(lines.mid(lines.size() - 2),
+             QStringList({QStringLiteral("打包完成后被改动：") + installer,
+                          QStringLiteral("上传失败：output 中有 1 个文件与发布记录 %1 不一致，请重新打包").arg(world.record())}));
+    QVERIFY(!QFileInfo::exists(world.shareRepository()));
+}
+
+void UploadTest::windowUploadsAnUnchangedReleaseOnlyOnce()
+{
+    SampleUploadWorld world;
+    SampleWindow window(world.sample);
+    window.package();
+    clickAndWait(uploadButton(window));
+    QCOMPARE(window.consoleLines().constLast(), QStringLiteral("上传完成"));
+
+    // The run that completed left its record beside output, naming every file.
+    const RecordReading reading = readReleaseRecord(world.record());
+    QCOMPARE(reading.result, RecordReading::Result::Read);
+    QVERIFY(reading.record.complete());
+    QStringList recorded;
+    for (const RecordedFile &file : *reading.record.files)
+        recorded.append(file.path);
+    recorded.sort();
+    QCOMPARE(recorded, FileTree::filesBelow(world.output()));
+    QVERIFY(!FileTree::filesBelow(world.shareRepository()).contains(QStringLiteral("release-record.json")));
+
+    ageFilesBelow(world.shareRepository());
+    const FileStates before = fileStatesBelow(world.shareRepository());
+    const int linesBefore = window.consoleLines().size();
+    clickAndWait(uploadButton(window));
+
+    const QString version = SampleRelease::versionString();
+    QCOMPARE(window.consoleLines().mid(linesBefore),
+             QStringList({QStringLiteral("copy %1/offline_installer_%2 unchanged").arg(world.output(), version),
+                          QStringLiteral("copy %1/online_installer_%2 unchanged").arg(world.output(), version),
+                          QStringLiteral("copy %1/repository/Updates.xml unchanged").arg(world.output()),
+                          QStringLiteral("上传完成")}));
+    QCOMPARE(fileStatesBelow(world.shareRepository()), before);
+}
+
+void UploadTest::windowRefusesTheOutputOfACancelledRun()
+{
+    SampleUploadWorld world;
+    SampleWindow window(world.sample);
+    window.package();
+    clickAndWait(uploadButton(window));
+    const FileStates published = fileStatesBelow(world.shareRepository());
+    QVERIFY(!published.isEmpty());
+
+    // The next run of the same version is stopped while repogen compresses,
+    // as closing the window and answering yes stops it.
+    StandInTools &tools = world.sample.tools();
+    tools.setMode(QStringLiteral("repogen"), QStringLiteral("hang"));
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (tools.calls(QStringLiteral("repogen")).size() < 2)
+            return;
+        if (auto *job = window.window().findChild<PackagingJob *>())
+            job->cancel();
+    });
+    stopper.start(20);
+    window.package();
+    stopper.stop();
+
+    QCOMPARE(window.consoleLines().constLast(), QStringLiteral("打包已取消"));
+    QVERIFY(!window.uploadEnabled());
+    QVERIFY(!QFileInfo::exists(world.record()));
+    // The button stays off after such a run; an upload that starts anyway
+    // (a later session, a copy of the staging folder) still refuses.
+    uploadButton(window)->setEnabled(true);
+    clickAndWait(uploadButton(window));
+
+    QCOMPARE(window.consoleLines().constLast(),
+             QStringLiteral("上传失败：没有发布记录 %1，output 不是一次完成的打包留下的；请重新打包").arg(world.record()));
+    QCOMPARE(fileStatesBelow(world.shareRepository()), published);
+}
+
+void UploadTest::windowRefusesARepositoryWithAnEmptyArchive()
+{
+    ShareWorld share;
+    QDir().mkpath(share.shareRoot);
+    writeRepository(share.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "combined metadata");
+    // What a repogen stopped while compressing leaves behind.
+    const QString archive = share.output + QStringLiteral("/repository/Starlingcraft/V1.5.2.3.4content.7z");
+    FileTree::writeFileAt(archive, QByteArray());
+    QVERIFY(recordCompleteRun(share.staging));
+
+    WindowWorld world(share);
+    auto *upload = world.find<QPushButton>("pb_upload");
+    upload->setEnabled(true);
+    clickAndWait(upload);
+
+    QVERIFY2(world.console().endsWith(
+                 QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：文件是空的").arg(archive)),
+             qPrintable(world.console()));
+    QVERIFY(!QFileInfo::exists(share.repository));
+}
+
+void UploadTest::windowSaysWhenAFullShareLeftItsUpdateInformationBehind()
+{
+    ShareWorld share;
+    SmallShare small(share.shareRoot, 1024 * 1024);
+    if (!small.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small file system to fill: %1").arg(small.failure())));
+    writeRepository(share.repository + QStringLiteral("/repository"), previousReleaseComponents(),
+                    previousMetadataName(), "previous metadata");
+    const QByteArray previousIndex = FileTree::readFile(share.repository + QStringLiteral("/repository/Updates.xml"));
+    writeRepository(share.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "next metadata");
+    QVERIFY(recordCompleteRun(share.staging));
+    QVERIFY(small.leaveFree(freeBytesForTheNextRelease));
+
+    WindowWorld world(share);
+    auto *upload = world.find<QPushButton>("pb_upload");
+    upload->setEnabled(true);
+    clickAndWait(upload);
+
+    QVERIFY2(world.console().endsWith(share.copyLine(QStringLiteral("repository/RuntimeEnv/1.0meta.7z"), 0)
+                                      + QLatin1Char('\n') + lineOfTheFullShare()),
+             qPrintable(world.console()));
+    QCOMPARE(FileTree::readFile(share.repository + QStringLiteral("/repository/Updates.xml")), previousIndex);
+    QCOMPARE(leftoverTemporaries(share.shareRoot), QStringList());
 }
 
 QTEST_MAIN(UploadTest)

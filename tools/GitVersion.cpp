@@ -2,6 +2,8 @@
 
 #include "tools/LogSink.h"
 
+#include <QRegularExpression>
+
 ToolInvocation sourceVersionQuery(const QString &folder, int timeLimitMs)
 {
     ToolInvocation query;
@@ -29,4 +31,22 @@ QString sourceVersionFrom(const ToolOutcome &outcome, LogSink &log)
     // Tag names are stored as UTF-8 and git prints them unconverted, whatever
     // the system's code page.
     return QString::fromUtf8(outcome.output).trimmed();
+}
+
+ToolInvocation sourceCommitQuery(const QString &folder, int timeLimitMs)
+{
+    ToolInvocation query = sourceVersionQuery(folder, timeLimitMs);
+    query.arguments = QStringList{QStringLiteral("rev-parse"), QStringLiteral("HEAD")};
+    return query;
+}
+
+QString sourceCommitFrom(const ToolOutcome &outcome)
+{
+    if (!outcome.succeeded())
+        return QString();
+    // Outside a repository, or before its first commit, git may still exit
+    // 0 and print "HEAD" back.
+    static const QRegularExpression commit(QStringLiteral("^[0-9a-f]{40}([0-9a-f]{24})?$"));
+    const QString text = QString::fromLatin1(outcome.output).trimmed();
+    return commit.match(text).hasMatch() ? text : QString();
 }

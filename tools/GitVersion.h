@@ -15,3 +15,12 @@ ToolInvocation sourceVersionQuery(const QString &folder, int timeLimitMs = 30000
 // tell. A git that could not start or outlived its limit is reported as one
 // line.
 QString sourceVersionFrom(const ToolOutcome &outcome, LogSink &log);
+
+// The query for the source tree's commit: "git rev-parse HEAD" in the
+// folder, its standard output kept.
+ToolInvocation sourceCommitQuery(const QString &folder, int timeLimitMs = 30000);
+
+// The commit the query printed: forty hexadecimal digits, or an empty text
+// when git could not tell (no git, no repository, no commit yet). Says
+// nothing: the commit only goes into the release record.
+QString sourceCommitFrom(const ToolOutcome &outcome);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// An archive that a repository's Updates.xml names, and how a reader of
+// the repository checks it.
+struct IndexedArchive
+{
+    QString path;           // relative to the repository's folder, with "/"
+    QByteArray statedSha1;  // lower-case hexadecimal from Updates.xml; empty when it states none
+    // A component's data archive: the installer framework puts its SHA-1 in
+    // "<archive>.sha1" beside it, and the installers check the archive
+    // against that file.
+    bool checksumFileBeside = false;
+};
+
+// What an Updates.xml of the installer framework names: for every
+// component its data archives ("<Name>/<Version><archive>", each with its
+// ".sha1") and its metadata archive ("<Name>/<Version>meta.7z" with the
+// SHA-1 the component states), and the repository's combined metadata
+// archive (MetadataName with the repository's SHA-1).
+struct RepositoryIndex
+{
+    QVector<IndexedArchive> archives;
+
+    // Every file an installer fetches through the index: the archives and
+    // the ".sha1" files beside the data archives.
+    QStringList describedFiles() const;
+};
+
+// The index of an Updates.xml's bytes; none when they are not an Updates.xml
+// that can be read (not XML, another root, a component without a name or a
+// version, a name that would lead out of the repository).
+std::optional<RepositoryIndex> readRepositoryIndex(const QByteArray &updatesXml);
+
+// The same for the Updates.xml at a path; none also when it cannot be read.
+std::optional<RepositoryIndex> readRepositoryIndexAt(const QString &updatesXmlPath);
+
+// The SHA-1 a ".sha1" file states, lower case, or an empty text when it
+// holds none: the framework writes forty hexadecimal digits and nothing
+// else, and a line end added by hand is allowed.
+QByteArray statedSha1(const QByteArray &checksumFile);
+
+// The SHA-1 the ".sha1" file at a path states; empty when it cannot be read.
+QByteArray sha1StatedAt(const QString &checksumFilePath);
