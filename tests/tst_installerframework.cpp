@@ -242,7 +242,7 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     // What a repogen stopped while compressing leaves: its archive cut to
     // nothing, beside the .sha1 of the whole one. Recorded as it stands, it
     // still does not pass.
-    // With the payload in parts the payloadArchives carry the parts' names.
+    // With the payload in parts the archives carry the parts' names.
     const QString component = staging + QStringLiteral("/output/repository/Starlingcraft");
     QStringList payloadArchives;
     for (const QString &name : QDir(component).entryList({QStringLiteral("*.7z")}, QDir::Files, QDir::Name)) {
