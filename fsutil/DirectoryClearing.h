@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <functional>
+
 class QString;
 
 // What emptying a folder left behind.
@@ -15,5 +19,6 @@ struct ClearingReport
 // keeps the folder itself. A link to a folder is removed as a link; what
 // lies behind it is never touched. An entry that cannot be removed stays,
 // and so do the folders above it; each of them counts as left. A missing
-// folder is not created and counts as emptied.
-ClearingReport emptyDirectory(const QString &dirPath);
+// folder is not created and counts as emptied. entriesRemoved, when given,
+// hears of every entry gone, one at a time (see entriesToEmpty).
+ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(qint64)> &entriesRemoved = {});

@@ -37,7 +37,7 @@ bool removeLink(const QString &path)
     return QFile::remove(path) || QDir().rmdir(path);
 }
 
-int removeContents(const QString &dirPath)
+int removeContents(const QString &dirPath, const std::function<void(qint64)> &entryRemoved)
 {
     int left = 0;
     // Removal order changes nothing, so the listing is not sorted: sorting
@@ -50,7 +50,7 @@ int removeContents(const QString &dirPath)
         if (isLink(entry)) {
             removed = removeLink(path);
         } else if (entry.isDir()) {
-            left += removeContents(path);
+            left += removeContents(path, entryRemoved);
             // Fails, and keeps the folder, when something inside refused to go.
             removed = removeEvenIfReadOnly(path, removeFolder);
         } else {
@@ -58,15 +58,17 @@ int removeContents(const QString &dirPath)
         }
         if (!removed)
             ++left;
+        else if (entryRemoved)
+            entryRemoved(1);
     }
     return left;
 }
 
 } // namespace
 
-ClearingReport emptyDirectory(const QString &dirPath)
+ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(qint64)> &entriesRemoved)
 {
     if (!QFileInfo(dirPath).isDir())
         return {};
-    return {removeContents(dirPath)};
+    return {removeContents(dirPath, entriesRemoved)};
 }

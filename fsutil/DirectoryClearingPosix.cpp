@@ -62,7 +62,7 @@ void makeFolderWritable(int parent, const char *name)
         ::fchmodat(parent, name, (status.st_mode & 07777) | needed, 0);
 }
 
-int removeContents(int folder)
+int removeContents(int folder, const std::function<void(qint64)> &removed)
 {
     int left = 0;
     for (const Entry &entry : listEntries(folder)) {
@@ -70,17 +70,21 @@ int removeContents(int folder)
         if (!entry.isFolder) {
             if (::unlinkat(folder, name, 0) != 0)
                 ++left;
+            else if (removed)
+                removed(1);
             continue;
         }
         makeFolderWritable(folder, name);
         const int child = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child >= 0) {
-            left += removeContents(child);
+            left += removeContents(child, removed);
             ::close(child);
         }
         // Fails, and keeps the folder, when something inside refused to go.
         if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
             ++left;
+        else if (removed)
+            removed(1);
     }
     return left;
 }
@@ -89,7 +93,7 @@ int removeContents(int folder)
 
 // The calls rm -rf makes, relative to each folder: links (to folders too)
 // are unlinked, never followed.
-ClearingReport emptyDirectory(const QString &dirPath)
+ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(qint64)> &entriesRemoved)
 {
     const QByteArray path = QFile::encodeName(dirPath);
     const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,7 +103,7 @@ ClearingReport emptyDirectory(const QString &dirPath)
         const bool isFolder = ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
         return {isFolder ? 1 : 0};
     }
-    const int left = removeContents(folder);
+    const int left = removeContents(folder, entriesRemoved);
     ::close(folder);
     return {left};
 }

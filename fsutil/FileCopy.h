@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 class QString;
@@ -18,6 +20,9 @@ enum class FileCopyResult {
 // A copy that fails halfway (a full disk) removes its partial target.
 // The file goes in pieces of a few MiB, and stopRequested is asked between
 // two of them, so that a stop during a file of gigabytes ends the copy at
-// once instead of after the file.
+// once instead of after the file. bytesWritten, when given, hears the size
+// of every piece once it is written; a copy that ends early has told only
+// what it wrote.
 FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
-                                 const std::function<bool()> &stopRequested = {});
+                                 const std::function<bool()> &stopRequested = {},
+                                 const std::function<void(qint64)> &bytesWritten = {});

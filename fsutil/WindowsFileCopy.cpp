@@ -55,7 +55,8 @@ bool writeAll(HANDLE target, const char *data, DWORD size)
 } // namespace
 
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
-                                        const std::function<bool()> &stopRequested)
+                                        const std::function<bool()> &stopRequested,
+                                        const std::function<void(unsigned long long)> &piecesWritten)
 {
     const DWORD attributes = ::GetFileAttributesW(source.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -90,11 +91,15 @@ WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::w
             return abandon(WindowsCopyEnd::Failed);
         sinceAsked += got;
         if (sinceAsked >= pieceSize) {
+            if (piecesWritten)
+                piecesWritten(sinceAsked);
             sinceAsked = 0;
             if (stopRequested && stopRequested())
                 return abandon(WindowsCopyEnd::Stopped);
         }
     }
+    if (piecesWritten && sinceAsked > 0)
+        piecesWritten(sinceAsked);
     out.close();
     ::SetFileAttributesW(target.c_str(), attributes & keptAttributes);
     return WindowsCopyEnd::Copied;

@@ -1,7 +1,10 @@
 #include "packaging/PackagingContext.h"
 
 #include "fsutil/DirectoryCopy.h"
+#include "fsutil/TreeSize.h"
+#include "fsutil/TreeWalk.h"
 #include "tools/Cancellation.h"
+#include "tools/ProgressSink.h"
 
 #include <QFileInfo>
 
@@ -16,10 +19,18 @@ QString absoluteFolderOf(const QString &filePath)
     return QFileInfo(filePath).absolutePath();
 }
 
+// A context whose caller does not watch its progress still has somewhere
+// to report it.
+ProgressSink &unwatched()
+{
+    static NoProgress nobody;
+    return nobody;
+}
+
 } // namespace
 
 PackagingContext::PackagingContext(const PackagingInputs &runInputs, const PackagingWorld &runWorld, LogSink &log,
-                                   const Cancellation *cancellation)
+                                   const Cancellation *cancellation, ProgressSink *progress)
     : inputs(runInputs)
     , world(runWorld)
     , layout(runInputs.stagingFolder)
@@ -27,6 +38,7 @@ PackagingContext::PackagingContext(const PackagingInputs &runInputs, const Packa
     , sourceTree(absoluteFolderOf(runInputs.projectFile))
     , m_log(log)
     , m_cancellation(cancellation)
+    , m_progress(progress ? *progress : unwatched())
 {
 }
 
@@ -46,10 +58,24 @@ void PackagingContext::copyTree(const QString &source, const QString &target, co
 {
     if (cancelled())
         return;
-    const CopyReport report = copyDirectoryTree(source, target, patterns, overwrite, log(), {}, stopCheck());
+    const CopyReport report =
+        copyDirectoryTree(source, target, patterns, overwrite, log(), {}, stopCheck(), m_progress.advancer());
     if (report.sourceFound && !report.targetReady)
         failedSteps.append(QStringLiteral("copy ") + QFileInfo(source).fileName());
     recordCopyFailures(report);
+}
+
+void PackagingContext::copyTrees(const QVector<TreeCopyOrder> &copies)
+{
+    const std::function<bool()> stop = stopCheck();
+    qint64 bytes = 0;
+    for (const TreeCopyOrder &copy : copies) {
+        // The folder the copy itself will keep out of its source.
+        bytes += treeBytes(copy.source, copy.patterns, realFolderLocation(QFileInfo(copy.target)), stop);
+    }
+    m_progress.setStageTotal(bytes);
+    for (const TreeCopyOrder &copy : copies)
+        copyTree(copy.source, copy.target, copy.patterns, copy.overwrite);
 }
 
 void PackagingContext::recordCopyFailures(const CopyReport &report)

@@ -10,7 +10,17 @@
 
 class Cancellation;
 class LogSink;
+class ProgressSink;
 struct CopyReport;
+
+// One tree copy of a run: what copyDirectoryTree takes besides the log.
+struct TreeCopyOrder
+{
+    QString source;
+    QString target;
+    QStringList patterns;
+    bool overwrite = false;
+};
 
 // What the steps of one run share. Paths are derived once, at the start.
 // File work reads and writes it on the worker thread and tool steps on the
@@ -18,7 +28,7 @@ struct CopyReport;
 struct PackagingContext
 {
     PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world, LogSink &log,
-                     const Cancellation *cancellation = nullptr);
+                     const Cancellation *cancellation = nullptr, ProgressSink *progress = nullptr);
 
     const PackagingInputs inputs;
     const PackagingWorld world;
@@ -38,6 +48,10 @@ struct PackagingContext
     // Thread-safe: the worker and the job's thread both report here.
     LogSink &log() const { return m_log; }
 
+    // Thread-safe as well: where the stages say how far the run is. Every
+    // stage begins with its name; file work sizes it first where it can.
+    ProgressSink &progress() const { return m_progress; }
+
     // The operator has stopped the run: no further step may start.
     bool cancelled() const;
     // The same question for the file work, asked between pieces.
@@ -47,6 +61,10 @@ struct PackagingContext
     // folder that did not arrive becomes a failed step.
     void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite);
 
+    // The tree copies of one stage, in order: their bytes are counted first
+    // and become the stage's size, then each is copied as copyTree does.
+    void copyTrees(const QVector<TreeCopyOrder> &copies);
+
     // Names the failures of one tree copy as failed steps, "copy <path below
     // the source>", the first ten of them and then how many there were.
     void recordCopyFailures(const CopyReport &report);
@@ -54,4 +72,5 @@ struct PackagingContext
 private:
     LogSink &m_log;
     const Cancellation *const m_cancellation;
+    ProgressSink &m_progress;
 };

@@ -33,7 +33,7 @@ QVector<JobStep> packagingSteps(PackagingContext &context)
 PackagingJob::PackagingJob(const PackagingInputs &inputs, const PackagingWorld &world, QObject *parent,
                            QTextCodec *toolCodec)
     : Job(parent, toolCodec)
-    , m_context(std::make_unique<PackagingContext>(inputs, world, log(), &cancellation()))
+    , m_context(std::make_unique<PackagingContext>(inputs, world, log(), &cancellation(), &progressSink()))
 {
 }
 

@@ -20,11 +20,12 @@ class TreePublication
 {
 public:
     TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
-                    const std::function<bool()> &stopRequested)
+                    const std::function<bool()> &stopRequested, const std::function<void(qint64)> &bytesDone)
         : m_sourceDir(sourceDir)
         , m_targetDir(targetDir)
         , m_log(log)
         , m_stopRequested(stopRequested)
+        , m_bytesDone(bytesDone)
     {
     }
 
@@ -104,7 +105,21 @@ private:
             return false;
         }
         const QString sourcePath = joinPath(m_sourceDir, relativePath);
-        const PublishResult result = publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested);
+        qint64 written = 0;
+        std::function<void(qint64)> piecesWritten;
+        if (m_bytesDone) {
+            piecesWritten = [this, &written](qint64 bytes) {
+                written += bytes;
+                m_bytesDone(bytes);
+            };
+        }
+        const PublishResult result =
+            publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested, piecesWritten);
+        if (m_bytesDone && result != PublishResult::Stopped) {
+            const qint64 size = QFileInfo(sourcePath).size();
+            if (size > written)
+                m_bytesDone(size - written);
+        }
         if (result == PublishResult::Stopped) {
             m_report.stopped = true;
             return false;
@@ -119,6 +134,7 @@ private:
     const QString m_targetDir;
     LogSink &m_log;
     const std::function<bool()> &m_stopRequested;
+    const std::function<void(qint64)> &m_bytesDone;
     PublicationReport m_report;
     QStringList m_foldersSkipped;
 };
@@ -126,7 +142,8 @@ private:
 } // namespace
 
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<bool()> &stopRequested)
+                              LogSink &log, const std::function<bool()> &stopRequested,
+                              const std::function<void(qint64)> &bytesDone)
 {
-    return TreePublication(sourceDir, targetDir, log, stopRequested).publish(patterns);
+    return TreePublication(sourceDir, targetDir, log, stopRequested, bytesDone).publish(patterns);
 }

@@ -35,5 +35,9 @@ struct PublicationReport
 // asked before every file and between the pieces of a large one: once it
 // answers yes nothing more is written (a file cut short is removed), so the
 // metadata of a stopped publication is held back as after a failure.
+// bytesDone, when given, hears the bytes of every file tried, as its pieces
+// are written, and for a file that failed what was not written: the bytes
+// treeBytes counts, less the files never tried.
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
-                              LogSink &log, const std::function<bool()> &stopRequested = {});
+                              LogSink &log, const std::function<bool()> &stopRequested = {},
+                              const std::function<void(qint64)> &bytesDone = {});
