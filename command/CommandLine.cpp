@@ -13,8 +13,8 @@ const QString synopsis = QStringLiteral(
     "Usage:\n"
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
-    "                        [--no-online] [--no-offline] [--upload]\n"
-    "  starlingcraft-release upload [--staging DIR]\n"
+    "                        [--no-online] [--no-offline] [--upload] [--no-progress]\n"
+    "  starlingcraft-release upload [--staging DIR] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
 struct Options
@@ -39,6 +39,8 @@ struct Options
     QCommandLineOption noOffline{QStringLiteral("no-offline"), QStringLiteral("No offline installer.")};
     QCommandLineOption upload{QStringLiteral("upload"),
                               QStringLiteral("Upload the output after a run that completed.")};
+    QCommandLineOption noProgress{QStringLiteral("no-progress"),
+                                  QStringLiteral("No progress line on standard error, also on a terminal.")};
 };
 
 QString helpText(QCommandLineParser &parser)
@@ -70,7 +72,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
-                       options.qtifw, options.noOnline, options.noOffline, options.upload});
+                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.noProgress});
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
     // The parser wants the program's name in front, as argv has it.
@@ -98,12 +100,14 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return parser.value(option);
     };
     request.stagingFolder = optional(options.staging);
+    request.showProgress = !parser.isSet(options.noProgress);
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
                                                       &options.noOnline, &options.noOffline, &options.upload}) {
             if (parser.isSet(*packageOnly))
-                return usageError(QStringLiteral("upload takes --staging only, not --%1").arg(packageOnly->names().constLast()));
+                return usageError(QStringLiteral("upload takes --staging and --no-progress only, not --%1")
+                                      .arg(packageOnly->names().constLast()));
         }
         request.action = CommandRequest::Action::Upload;
         return parsed;

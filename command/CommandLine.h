@@ -20,6 +20,8 @@ struct CommandRequest
     bool online = true;
     bool offline = true;
     bool uploadAfterPackaging = false;
+    // The self-updating line on standard error, where that is a terminal.
+    bool showProgress = true;
 };
 
 // The command line read: a request, a text to print and leave (help,

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 // Beyond this many failed files of one copy, the final line gives the count:
@@ -67,15 +69,25 @@ void PackagingContext::copyTree(const QString &source, const QString &target, co
 
 void PackagingContext::copyTrees(const QVector<TreeCopyOrder> &copies)
 {
+    // Counted beside the copies rather than before them: the count walks the
+    // same trees a step ahead (the copy then finds their folders in the
+    // file system's cache), and on a second core it costs the copy nothing.
+    // The copies' bytes are told from the start; the stage has a size, and
+    // so a fraction, once the count is through.
     const std::function<bool()> stop = stopCheck();
-    qint64 bytes = 0;
-    for (const TreeCopyOrder &copy : copies) {
-        // The folder the copy itself will keep out of its source.
-        bytes += treeBytes(copy.source, copy.patterns, realFolderLocation(QFileInfo(copy.target)), stop);
-    }
-    m_progress.setStageTotal(bytes);
+    std::thread count([this, &copies, &stop] {
+        qint64 bytes = 0;
+        for (const TreeCopyOrder &copy : copies) {
+            // The folder the copy itself will keep out of its source.
+            bytes += treeBytes(copy.source, copy.patterns, realFolderLocation(QFileInfo(copy.target)), stop);
+        }
+        m_progress.setStageTotal(bytes);
+    });
     for (const TreeCopyOrder &copy : copies)
         copyTree(copy.source, copy.target, copy.patterns, copy.overwrite);
+    // The stage is over only with its size known: the next one must not
+    // begin under a count still running.
+    count.join();
 }
 
 void PackagingContext::recordCopyFailures(const CopyReport &report)

@@ -61,8 +61,8 @@ struct PackagingContext
     // folder that did not arrive becomes a failed step.
     void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite);
 
-    // The tree copies of one stage, in order: their bytes are counted first
-    // and become the stage's size, then each is copied as copyTree does.
+    // The tree copies of one stage, in order, each as copyTree does; their
+    // bytes, counted alongside, become the stage's size.
     void copyTrees(const QVector<TreeCopyOrder> &copies);
 
     // Names the failures of one tree copy as failed steps, "copy <path below

@@ -17,8 +17,8 @@ public:
     // the stage before it is over.
     virtual void beginStage(const QString &name) = 0;
 
-    // The size of the stage under way, once counted; set once, before any
-    // amount is done.
+    // The size of the stage under way, once counted; set once. Amounts done
+    // before it count towards it. Safe from any thread.
     virtual void setStageTotal(qint64 total) = 0;
 
     // An amount of the stage done. Safe from any thread and cheap: a copy
