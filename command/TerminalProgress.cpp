@@ -84,7 +84,9 @@ void TerminalProgress::appendLine(const QString &text)
 {
     hide();
     m_output.appendLine(text);
-    if (m_shown && !m_finished && m_progress)
+    // Once per moment, not per line: a tool printing thousands of lines
+    // gets the status line back when the event loop next has a breath.
+    if (m_shown && !m_finished && m_progress && !m_redrawSoon.isActive())
         m_redrawSoon.start();
 }
 

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "command/TerminalProgress.h"
 #include "settings/AppSettings.h"
 #include "support/FileTimes.h"
 #include "support/FileTree.h"
@@ -214,6 +215,8 @@ private slots:
     void settingsInTheSystemCodePageAreReadInItOrRefused();
     void closedOutputLetsTheRunAndTheUploadFinish_data();
     void closedOutputLetsTheRunAndTheUploadFinish();
+    void statusLineFitsTheTerminal_data();
+    void statusLineFitsTheTerminal();
     void progressShowsOnATerminalAndLeavesStandardOutputAsItWas();
     void noProgressWithoutATerminalOrWhenTurnedOff();
 };
@@ -585,6 +588,45 @@ void ReleaseCommandTest::closedOutputLetsTheRunAndTheUploadFinish()
     QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/repository/Updates.xml")));
     QVERIFY(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/online_installer_")
                               + SampleRelease::versionString()));
+}
+
+void ReleaseCommandTest::statusLineFitsTheTerminal_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a counted stage") << QStringLiteral("复制安装模板") << qint64(42) << qint64(100) << qint64(12400) << 80
+                                     << QStringLiteral("复制安装模板  42%  0:12");
+    QTest::newRow("never 100% before the end") << QStringLiteral("上传") << qint64(999) << qint64(1000) << qint64(0) << 80
+                                               << QStringLiteral("上传  99%  0:00");
+    QTest::newRow("a stage of nothing") << QStringLiteral("清空打包文件夹") << qint64(0) << qint64(0) << qint64(0) << 80
+                                        << QStringLiteral("清空打包文件夹  100%  0:00");
+    QTest::newRow("a tool") << QStringLiteral("windeployqt") << qint64(0) << qint64(-1) << qint64(185000) << 80
+                            << QStringLiteral("windeployqt  3:05");
+    QTest::newRow("past an hour") << QStringLiteral("repogen repository") << qint64(0) << qint64(-1) << qint64(3723000)
+                                  << 80 << QStringLiteral("repogen repository  1:02:03");
+    QTest::newRow("terminal width unknown") << QStringLiteral("上传") << qint64(1) << qint64(2) << qint64(0) << 0
+                                            << QStringLiteral("上传  50%  0:00");
+    // Two columns a character, and the last column kept free.
+    QTest::newRow("narrow terminal") << QStringLiteral("复制翻译、相机数据和插件") << qint64(0) << qint64(10) << qint64(0)
+                                     << 20 << QStringLiteral("复制翻...  0%  0:00");
+    QTest::newRow("no room at all") << QStringLiteral("上传") << qint64(0) << qint64(10) << qint64(0) << 8 << QString();
+}
+
+void ReleaseCommandTest::statusLineFitsTheTerminal()
+{
+    QFETCH(QString, stage);
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, columns);
+    QFETCH(QString, text);
+
+    QCOMPARE(TerminalProgress::statusText({stage, done, total}, elapsedMs, columns), text);
 }
 
 void ReleaseCommandTest::progressShowsOnATerminalAndLeavesStandardOutputAsItWas()
