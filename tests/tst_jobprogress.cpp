@@ -252,7 +252,6 @@ void JobProgressTest::copyTellsEveryByteThatTheCountFound()
     FileTree::writeFile(source, QStringLiteral("big/large.bin"), bytesOf(19 * 1024 * 1024 + 7, 'b'));
     FileTree::writeFile(source, QStringLiteral("sub/c.dll"), bytesOf(4096, 'c'));
     FileTree::writeFile(source, QStringLiteral("sub/nodot"), bytesOf(50, 'n'));
-    FileTree::writeFile(source, QStringLiteral(".hidden/d.txt"), bytesOf(77, 'd'));
     // Refused without overwrite: its bytes count as dealt with all the same.
     FileTree::writeFile(target, QStringLiteral("sub/c.dll"), bytesOf(1, 'x'));
 

@@ -52,6 +52,7 @@ QString shellQuoted(const QString &text)
     return QLatin1Char('\'') + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
+#ifdef Q_OS_UNIX
 // The lines a terminal shows after receiving these bytes, the one the cursor
 // is on last: a carriage return goes back to the line's start, ESC [ K
 // erases from the cursor to the line's end, a line feed ends the line, and
@@ -84,6 +85,7 @@ QStringList screenAfter(const QByteArray &bytes)
     lines.append(line);
     return lines;
 }
+#endif
 
 // The sample release with the settings.ini a pipeline machine would have:
 // the stand-in tool folders, the staging folder, the plug-in server and a
