@@ -168,7 +168,7 @@ void FileTreeBench::measureEmptying(const QString &source, const TreeShape &shap
         if (withProgress) {
             progress.beginStage(QStringLiteral("empty"));
             progress.setStageTotal(entriesToEmpty(victim));
-            emptyDirectory(victim, progress.advancer());
+            emptyDirectory(victim, QString(), progress.advancer());
         } else {
             emptyDirectory(victim);
         }

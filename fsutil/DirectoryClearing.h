@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 #include <functional>
-
-class QString;
 
 // What emptying a folder left behind.
 struct ClearingReport
@@ -19,6 +17,13 @@ struct ClearingReport
 // keeps the folder itself. A link to a folder is removed as a link; what
 // lies behind it is never touched. An entry that cannot be removed stays,
 // and so do the folders above it; each of them counts as left. A missing
-// folder is not created and counts as emptied. entriesRemoved, when given,
-// hears of every entry gone, one at a time (see entriesToEmpty).
-ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(qint64)> &entriesRemoved = {});
+// folder is not created and counts as emptied.
+//
+// Emptying stays on the folder's own file system: a folder where another
+// file system, or a second name of another folder, is mounted (on Windows a
+// junction or a mounted volume) is left whole and counts as left. An entry
+// named keptName directly inside the folder is left and not counted.
+// entriesRemoved, when given, hears of every entry gone, one at a time (see
+// entriesToEmpty).
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName = QString(),
+                              const std::function<void(qint64)> &entriesRemoved = {});

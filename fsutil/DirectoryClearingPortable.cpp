@@ -37,7 +37,7 @@ bool removeLink(const QString &path)
     return QFile::remove(path) || QDir().rmdir(path);
 }
 
-int removeContents(const QString &dirPath, const std::function<void(qint64)> &entryRemoved)
+int removeContents(const QString &dirPath, const QString &keptName, const std::function<void(qint64)> &entryRemoved)
 {
     int left = 0;
     // Removal order changes nothing, so the listing is not sorted: sorting
@@ -45,12 +45,20 @@ int removeContents(const QString &dirPath, const std::function<void(qint64)> &en
     const QFileInfoList entries = QDir(dirPath).entryInfoList(
         QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
+        if (!keptName.isEmpty() && entry.fileName() == keptName)
+            continue;
         const QString path = entry.absoluteFilePath();
         bool removed = false;
+        if (entry.isJunction()) {
+            // A junction and a mounted volume look alike; either may lead to
+            // another volume, and neither is the tool's own to take away.
+            ++left;
+            continue;
+        }
         if (isLink(entry)) {
             removed = removeLink(path);
         } else if (entry.isDir()) {
-            left += removeContents(path, entryRemoved);
+            left += removeContents(path, QString(), entryRemoved);
             // Fails, and keeps the folder, when something inside refused to go.
             removed = removeEvenIfReadOnly(path, removeFolder);
         } else {
@@ -66,9 +74,10 @@ int removeContents(const QString &dirPath, const std::function<void(qint64)> &en
 
 } // namespace
 
-ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(qint64)> &entriesRemoved)
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName,
+                              const std::function<void(qint64)> &entriesRemoved)
 {
     if (!QFileInfo(dirPath).isDir())
         return {};
-    return {removeContents(dirPath, entriesRemoved)};
+    return {removeContents(dirPath, keptName, entriesRemoved)};
 }

@@ -6,8 +6,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,29 +65,86 @@ void makeFolderWritable(int parent, const char *name)
         ::fchmodat(parent, name, (status.st_mode & 07777) | needed, 0);
 }
 
-int removeContents(int folder, const std::function<void(qint64)> &removed)
+// Which mount a folder belongs to. A bind mount of a folder of the same file
+// system has the same device, so the mount's own number is asked for where
+// the kernel has it.
+struct MountOf
+{
+    std::uint64_t device = 0;
+    std::uint64_t mount = 0;
+    bool hasMountNumber = false;
+
+    bool sameAs(const MountOf &other) const
+    {
+        if (device != other.device)
+            return false;
+        return !hasMountNumber || !other.hasMountNumber || mount == other.mount;
+    }
+};
+
+std::optional<MountOf> mountOf(int folder)
+{
+    struct statx status;
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &status) == 0) {
+        return MountOf{::makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_mnt_id,
+                       (status.stx_mask & STATX_MNT_ID) != 0};
+    }
+    struct stat fallback;
+    if (::fstat(folder, &fallback) != 0)
+        return std::nullopt;
+    return MountOf{static_cast<std::uint64_t>(fallback.st_dev), 0, false};
+}
+
+class Emptying
+{
+public:
+    Emptying(const MountOf &ownMount, const std::string &keptName, const std::function<void(qint64)> &removed)
+        : m_ownMount(ownMount), m_keptName(keptName), m_removed(removed)
+    {
+    }
+
+    int removeContents(int folder, bool atTop) const;
+
+private:
+    const MountOf m_ownMount;
+    const std::string m_keptName;
+    const std::function<void(qint64)> &m_removed;
+};
+
+int Emptying::removeContents(int folder, bool atTop) const
 {
     int left = 0;
     for (const Entry &entry : listEntries(folder)) {
+        if (atTop && !m_keptName.empty() && entry.name == m_keptName)
+            continue;
         const char *const name = entry.name.c_str();
         if (!entry.isFolder) {
             if (::unlinkat(folder, name, 0) != 0)
                 ++left;
-            else if (removed)
-                removed(1);
+            else if (m_removed)
+                m_removed(1);
             continue;
         }
         makeFolderWritable(folder, name);
         const int child = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child >= 0) {
-            left += removeContents(child, removed);
+            // Another file system mounted here is not the tool's own, nor is
+            // a second mount of some other folder: it stays whole, and
+            // counts as left.
+            const auto mount = mountOf(child);
+            if (!mount || !mount->sameAs(m_ownMount)) {
+                ::close(child);
+                ++left;
+                continue;
+            }
+            left += removeContents(child, false);
             ::close(child);
         }
         // Fails, and keeps the folder, when something inside refused to go.
         if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
             ++left;
-        else if (removed)
-            removed(1);
+        else if (m_removed)
+            m_removed(1);
     }
     return left;
 }
@@ -93,7 +153,8 @@ int removeContents(int folder, const std::function<void(qint64)> &removed)
 
 // The calls rm -rf makes, relative to each folder: links (to folders too)
 // are unlinked, never followed.
-ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(qint64)> &entriesRemoved)
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName,
+                              const std::function<void(qint64)> &entriesRemoved)
 {
     const QByteArray path = QFile::encodeName(dirPath);
     const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -103,7 +164,13 @@ ClearingReport emptyDirectory(const QString &dirPath, const std::function<void(q
         const bool isFolder = ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
         return {isFolder ? 1 : 0};
     }
-    const int left = removeContents(folder, entriesRemoved);
+    const auto ownMount = mountOf(folder);
+    if (!ownMount) {
+        ::close(folder);
+        return {1};
+    }
+    const int left = Emptying(*ownMount, QFile::encodeName(keptName).toStdString(), entriesRemoved)
+                         .removeContents(folder, true);
     ::close(folder);
     return {left};
 }

@@ -37,6 +37,7 @@ public:
             return m_report;
         m_report.targetReady = true;
 
+        m_sourceName = source.fileName();
         m_source = QDir(sourceDir);
         m_target = QDir(targetDir);
         walkTree(sourceDir, m_patterns, *this, realFolderLocation(QFileInfo(targetDir)));
@@ -87,7 +88,9 @@ private:
                 m_bytesDone(bytes);
             };
         }
-        const FileCopyResult result = copyFileNoReplace(sourcePath, targetPath, m_stopRequested, piecesWritten);
+        QString reason;
+        const FileCopyResult result =
+            copyFileNoReplace(sourcePath, targetPath, m_stopRequested, &reason, piecesWritten);
         // Only a file that was not copied whole costs a look at its size.
         if (m_bytesDone && result != FileCopyResult::Copied && result != FileCopyResult::Stopped
             && entry.size() > written)
@@ -99,16 +102,33 @@ private:
             return;
         }
         const bool copied = result == FileCopyResult::Copied;
-        if (copied) {
+        // Without overwrite an existing target is kept on purpose; with it,
+        // a target still there is one that could not be replaced.
+        const bool failed = result == FileCopyResult::Failed || (!copied && m_overwrite);
+        if (copied)
             ++m_report.filesCopied;
-        } else {
+        else
             ++m_report.filesFailed;
-            // Without overwrite an existing target is kept on purpose; with
-            // it, a target still there is one that could not be replaced.
-            if (result == FileCopyResult::Failed || m_overwrite)
-                m_report.failures.append(relativePath);
-        }
+        if (failed)
+            m_report.failures.append(relativePath);
         m_log.appendLine(QStringLiteral("copy %1 %2").arg(sourcePath, QString::number(copied ? 1 : 0)));
+        if (failed)
+            logReason(reason);
+    }
+
+    void unreadableFolder(const QString &relativePath, const QString &reason) override
+    {
+        ++m_report.foldersUnreadable;
+        m_report.failures.append((relativePath.isEmpty() ? m_sourceName : relativePath) + QLatin1Char('/'));
+        const QString folderPath = relativePath.isEmpty() ? m_source.path() : m_source.absoluteFilePath(relativePath);
+        m_log.appendLine(QStringLiteral("copy %1 0").arg(folderPath));
+        logReason(reason);
+    }
+
+    void logReason(const QString &reason)
+    {
+        if (!reason.isEmpty())
+            m_log.appendLine(copyFailureReasonLine(reason));
     }
 
     const QStringList &m_patterns;
@@ -118,11 +138,17 @@ private:
     const std::function<bool()> &m_stopRequested;
     const std::function<void(qint64)> &m_bytesDone;
     CopyReport m_report;
+    QString m_sourceName;
     QDir m_source;
     QDir m_target;
 };
 
 } // namespace
+
+QString copyFailureReasonLine(const QString &reason)
+{
+    return QStringLiteral("原因：%1").arg(reason);
+}
 
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,

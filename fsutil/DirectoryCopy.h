@@ -15,10 +15,11 @@ struct CopyReport
     int filesCopied = 0;
     int filesFailed = 0;       // every copy line that ends in 0
     int foldersSkipped = 0;    // sub-folders whose target could not be made
+    int foldersUnreadable = 0; // folders of the source whose files could not be listed
     // Paths below the source of what did not arrive for another reason than
     // a target file left in place on purpose (overwrite off): files whose
-    // copy failed, and sub-folders that could not be made (with a trailing
-    // "/"), in the order met.
+    // copy failed, and sub-folders that could not be made or read (with a
+    // trailing "/"; the source itself by its name), in the order met.
     QStringList failures;
 };
 
@@ -26,6 +27,9 @@ struct CopyReport
 // matches one of the patterns (case ignored; an empty list matches every
 // visible file) to the same place under targetDir, one "copy <source path>
 // <1|0>" line per file, a folder's files in name order before its sub-folders.
+// A file that failed, and a folder of the source that could not be listed
+// (its own "copy <folder path> 0"), get a second line with the system's
+// reason.
 // Every visited folder is made in the target, also when it receives no file.
 // With overwrite an existing target file is removed first; without it the
 // copy of that file fails. atEachFolder runs first for every folder visited,
@@ -37,6 +41,9 @@ struct CopyReport
 //
 // Links to folders are followed, except one that leads back to a folder being
 // copied, and a target lying inside the source is not copied into itself.
+// The line after a failed copy's "copy ... 0": the system's reason.
+QString copyFailureReasonLine(const QString &reason);
+
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,
                              const std::function<void()> &atEachFolder = {},

@@ -20,9 +20,12 @@ enum class FileCopyResult {
 // A copy that fails halfway (a full disk) removes its partial target.
 // The file goes in pieces of a few MiB, and stopRequested is asked between
 // two of them, so that a stop during a file of gigabytes ends the copy at
-// once instead of after the file. bytesWritten, when given, hears the size
-// of every piece once it is written; a copy that ends early has told only
-// what it wrote.
+// once instead of after the file.
+//
+// When the copy fails or finds the target there, failureReason (if given)
+// receives the system's words for why. bytesWritten, when given, hears the
+// size of every piece once it is written; a copy that ends early has told
+// only what it wrote.
 FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
-                                 const std::function<bool()> &stopRequested = {},
+                                 const std::function<bool()> &stopRequested = {}, QString *failureReason = nullptr,
                                  const std::function<void(qint64)> &bytesWritten = {});

@@ -1,5 +1,7 @@
 #include "fsutil/FileCopy.h"
 
+#include "tools/SystemErrorText.h"
+
 #include <QFile>
 #include <QString>
 
@@ -117,28 +119,38 @@ ContentCopy copyContent(int source, int target, off_t size, const std::function<
 // the few calls cp makes: one open and stat of the source, an exclusive
 // create of the target, the copy, the permissions.
 FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
-                                 const std::function<bool()> &stopRequested,
+                                 const std::function<bool()> &stopRequested, QString *failureReason,
                                  const std::function<void(qint64)> &bytesWritten)
 {
+    const auto failed = [failureReason](FileCopyResult result, int error) {
+        if (failureReason)
+            *failureReason = QString::fromUtf8(systemErrorText(static_cast<unsigned long>(error)).c_str());
+        return result;
+    };
     const QByteArray sourceName = QFile::encodeName(sourcePath);
     const QByteArray targetName = QFile::encodeName(targetPath);
 
     const Descriptor source(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen())
-        return FileCopyResult::Failed;
+        return failed(FileCopyResult::Failed, errno);
     struct stat status;
-    if (::fstat(source.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return FileCopyResult::Failed;
+    if (::fstat(source.get(), &status) != 0)
+        return failed(FileCopyResult::Failed, errno);
+    if (!S_ISREG(status.st_mode))
+        return failed(FileCopyResult::Failed, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
 
     const mode_t permissions = status.st_mode & 07777;
     const Descriptor target(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions));
     if (!target.isOpen())
-        return errno == EEXIST ? FileCopyResult::TargetExists : FileCopyResult::Failed;
+        return failed(errno == EEXIST ? FileCopyResult::TargetExists : FileCopyResult::Failed, errno);
 
     // The mask of the process may have narrowed the permissions at creation.
     const ContentCopy content = copyContent(source.get(), target.get(), status.st_size, stopRequested, bytesWritten);
     if (content == ContentCopy::Done && ::fchmod(target.get(), permissions) == 0)
         return FileCopyResult::Copied;
+    const int error = errno;
     ::unlink(targetName.constData());
-    return content == ContentCopy::Stopped ? FileCopyResult::Stopped : FileCopyResult::Failed;
+    if (content == ContentCopy::Stopped)
+        return FileCopyResult::Stopped;
+    return failed(FileCopyResult::Failed, error);
 }

@@ -144,6 +144,14 @@ RootAndNames splitAtRoot(const QString &absolute)
 
 } // namespace
 
+QString systemAbsolutePath(const QString &typedPath)
+{
+    if (typedPath.isEmpty())
+        return QString();
+    const auto full = systemFullPathOf(toFileSystemPath(typedPath));
+    return full ? fromFileSystemPath(*full) : QString();
+}
+
 QString resolvedPath(const QString &path, const QString &baseFolder)
 {
     const QString typed = QDir::fromNativeSeparators(path);

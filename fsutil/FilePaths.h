@@ -27,6 +27,14 @@ QString absoluteCleanPath(const QString &path, const QString &baseFolder = QStri
 // text, since nothing there can redirect it.
 QString resolvedPath(const QString &path, const QString &baseFolder);
 
+// The typed path made absolute the way the operating system makes it when
+// a program opens it (relative paths start at the process's working
+// directory; on Windows also drive-relative "C:x" and trailing dots and
+// blanks), with forward slashes. Empty for an empty text and for a form the
+// tool does not judge (a device path such as "\\.\C:\x"): such a path
+// must never be taken for some other folder.
+QString systemAbsolutePath(const QString &typedPath);
+
 // Whether the path is the root of a file system: "/", a drive ("C:/") or,
 // on Windows, the top of a network share ("//server/share" or "//server").
 bool isRoot(const QString &path);

@@ -8,6 +8,7 @@
 
 #include "fsutil/RealLocation.h"
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -32,6 +33,29 @@ private:
     HANDLE m_handle;
 };
 
+// Opens a file or folder for nothing but questions about it: backup
+// semantics let a folder be opened, and no access right is asked for, so a
+// locked file is still found. Reparse points are followed, as any program
+// opening the path would.
+HANDLE openForQuestions(const std::filesystem::path &path)
+{
+    return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool startsWith(const std::wstring &text, const wchar_t *prefix)
+{
+    return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// "\\.\" and "\\?\" name devices or skip the system's own cleaning of
+// the path ("\\?\C:\x." is a folder whose name ends in a dot); "\??\"
+// is the object manager's.
+bool isDevicePath(const std::wstring &path)
+{
+    return startsWith(path, L"\\\\.\\") || startsWith(path, L"\\\\?\\") || startsWith(path, L"\\??\\");
+}
+
 // GetFinalPathNameByHandleW answers in the long form: "\\?\C:\..." for a
 // drive, "\\?\UNC\server\share\..." for a share.
 std::wstring withoutLongPathPrefix(const std::wstring &path)
@@ -48,14 +72,10 @@ std::wstring withoutLongPathPrefix(const std::wstring &path)
 } // namespace
 
 // The system opens the path, following every reparse point (symbolic links,
-// junctions, mounted folders) as any program opening it would, and says
-// where the handle ended up. Backup semantics let a folder be opened; no
-// access right is asked for, so a locked file is still found.
+// junctions, mounted folders), and says where the handle ended up.
 std::optional<std::filesystem::path> realLocationOf(const std::filesystem::path &existingPath)
 {
-    const Handle handle(CreateFileW(existingPath.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const Handle handle(openForQuestions(existingPath));
     if (!handle.isOpen())
         return std::nullopt;
 
@@ -71,4 +91,43 @@ std::optional<std::filesystem::path> realLocationOf(const std::filesystem::path 
         }
         buffer.resize(length);
     }
+}
+
+std::optional<std::filesystem::path> systemFullPathOf(const std::filesystem::path &typedPath)
+{
+    std::wstring typed = typedPath.wstring();
+    for (wchar_t &character : typed) {
+        if (character == L'/')
+            character = L'\\';
+    }
+    if (typed.empty() || isDevicePath(typed))
+        return std::nullopt;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(typed.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return std::nullopt;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    // "CON", "NUL" or "COM1" anywhere come back as the device itself.
+    if (isDevicePath(full))
+        return std::nullopt;
+    return std::filesystem::path(full);
+}
+
+std::optional<FileIdentity> fileIdentityOf(const std::filesystem::path &existingPath)
+{
+    const Handle handle(openForQuestions(existingPath));
+    if (!handle.isOpen())
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle.get(), &information))
+        return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }

@@ -18,6 +18,8 @@ public:
 
     void file(const QString &, const QFileInfo &entry) override { bytes += entry.size(); }
     bool enterFolder(const QString &) override { return true; }
+    // Its files are not copied either: the copy reports it as failed.
+    void unreadableFolder(const QString &, const QString &) override {}
     bool stopRequested() override { return m_stopRequested && m_stopRequested(); }
 
     qint64 bytes = 0;
@@ -36,19 +38,27 @@ qint64 treeBytes(const QString &topFolder, const QStringList &patterns, const QS
     return count.bytes;
 }
 
-qint64 entriesToEmpty(const QString &folder)
+qint64 entriesToEmpty(const QString &folder, const QString &keptName)
 {
     if (!QFileInfo(folder).isDir())
         return 0;
-    // Without FollowSymlinks the iterator lists a link (and on Windows a
-    // junction or a shortcut) as one entry and does not go behind it, as
-    // the emptying does not.
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     qint64 count = 0;
-    while (entries.hasNext()) {
-        entries.next();
+    const QFileInfoList top = QDir(folder).entryInfoList(everything, QDir::NoSort);
+    for (const QFileInfo &entry : top) {
+        if (!keptName.isEmpty() && entry.fileName() == keptName)
+            continue;
         ++count;
+        if (!entry.isDir() || entry.isSymLink())
+            continue;
+        // Without FollowSymlinks the iterator lists a link (and on Windows a
+        // junction or a shortcut) as one entry and does not go behind it, as
+        // the emptying does not.
+        QDirIterator inside(entry.filePath(), everything, QDirIterator::Subdirectories);
+        while (inside.hasNext()) {
+            inside.next();
+            ++count;
+        }
     }
     return count;
 }

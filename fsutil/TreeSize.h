@@ -16,5 +16,6 @@ qint64 treeBytes(const QString &topFolder, const QStringList &patterns, const QS
                  const std::function<bool()> &stopRequested = {});
 
 // Files, links and folders inside folder, hidden ones included and links
-// never followed: what emptying it removes (see emptyDirectory).
-qint64 entriesToEmpty(const QString &folder);
+// never followed, except an entry named keptName directly inside it: what
+// emptying it removes (see emptyDirectory).
+qint64 entriesToEmpty(const QString &folder, const QString &keptName = QString());

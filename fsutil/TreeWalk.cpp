@@ -6,7 +6,19 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
+
+// Qt lists a folder it may not read as an empty one; only the system can
+// tell the two apart, and it is asked only when the listing came back empty.
+QString listingFailure(const QString &folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator(std::filesystem::u8path(folder.toUtf8().toStdString()), error);
+    return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
+}
 
 bool isFolder(const QFileInfo &entry)
 {
@@ -40,6 +52,13 @@ private:
         // apply to files only.
         const QFileInfoList entries = folder.entryInfoList(m_patterns, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot,
                                                            QDir::Name | QDir::IgnoreCase);
+        if (entries.isEmpty()) {
+            const QString failure = listingFailure(folder.path());
+            if (!failure.isEmpty()) {
+                m_visitor.unreadableFolder(relativeFolder, failure);
+                return true;
+            }
+        }
         for (const QFileInfo &entry : entries) {
             if (isFolder(entry))
                 continue;

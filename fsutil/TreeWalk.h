@@ -17,6 +17,11 @@ public:
     // A sub-folder, before anything in it; false leaves it out.
     virtual bool enterFolder(const QString &relativePath) = 0;
 
+    // A folder whose entries cannot be listed (no right to read it, a broken
+    // disk), with the system's words for why; relativePath is below the
+    // top, empty for the top itself. The walk goes on past it.
+    virtual void unreadableFolder(const QString &relativePath, const QString &reason) = 0;
+
     // Asked before every entry: yes ends the walk there.
     virtual bool stopRequested() { return false; }
 };

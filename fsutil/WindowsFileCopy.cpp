@@ -1,7 +1,11 @@
 #include "fsutil/WindowsFileCopy.h"
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #include <vector>
@@ -55,26 +59,36 @@ bool writeAll(HANDLE target, const char *data, DWORD size)
 } // namespace
 
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
-                                        const std::function<bool()> &stopRequested,
+                                        const std::function<bool()> &stopRequested, unsigned long &systemError,
                                         const std::function<void(unsigned long long)> &piecesWritten)
 {
+    const auto failed = [&systemError](WindowsCopyEnd end, DWORD error) {
+        systemError = error;
+        return end;
+    };
     const DWORD attributes = ::GetFileAttributesW(source.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return WindowsCopyEnd::Failed;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return failed(WindowsCopyEnd::Failed, ::GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return failed(WindowsCopyEnd::Failed, ERROR_ACCESS_DENIED);
     Handle in(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.isOpen())
-        return WindowsCopyEnd::Failed;
+        return failed(WindowsCopyEnd::Failed, ::GetLastError());
     Handle out(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.isOpen()) {
         const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WindowsCopyEnd::TargetExists
-                                                                            : WindowsCopyEnd::Failed;
+        return failed(error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? WindowsCopyEnd::TargetExists
+                                                                                   : WindowsCopyEnd::Failed,
+                      error);
     }
 
     // From here on the target is this copy's own: whatever ends it early
-    // removes it, so that a half file is never taken for a whole one.
+    // removes it, so that a half file is never taken for a whole one. The
+    // error is taken before the removal can overwrite it.
     const auto abandon = [&](WindowsCopyEnd end) {
+        if (end == WindowsCopyEnd::Failed)
+            systemError = ::GetLastError();
         out.close();
         ::DeleteFileW(target.c_str());
         return end;

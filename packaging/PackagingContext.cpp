@@ -3,6 +3,7 @@
 #include "fsutil/DirectoryCopy.h"
 #include "fsutil/TreeSize.h"
 #include "fsutil/TreeWalk.h"
+#include "packaging/StagingLock.h"
 #include "tools/Cancellation.h"
 #include "tools/ProgressSink.h"
 
@@ -43,6 +44,8 @@ PackagingContext::PackagingContext(const PackagingInputs &runInputs, const Packa
     , m_progress(progress ? *progress : unwatched())
 {
 }
+
+PackagingContext::~PackagingContext() = default;
 
 bool PackagingContext::cancelled() const
 {

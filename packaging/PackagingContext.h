@@ -8,10 +8,13 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class Cancellation;
 class LogSink;
 class ProgressSink;
 struct CopyReport;
+class StagingLock;
 
 // One tree copy of a run: what copyDirectoryTree takes besides the log.
 struct TreeCopyOrder
@@ -29,6 +32,7 @@ struct PackagingContext
 {
     PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world, LogSink &log,
                      const Cancellation *cancellation = nullptr, ProgressSink *progress = nullptr);
+    ~PackagingContext();
 
     const PackagingInputs inputs;
     const PackagingWorld world;
@@ -44,6 +48,7 @@ struct PackagingContext
     bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
+    std::unique_ptr<StagingLock> stagingLock;  // held from before the emptying to the run's end
 
     // Thread-safe: the worker and the job's thread both report here.
     LogSink &log() const { return m_log; }

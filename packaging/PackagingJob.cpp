@@ -4,6 +4,7 @@
 #include "packaging/PayloadAssembly.h"
 #include "packaging/PluginRefresh.h"
 #include "packaging/Preconditions.h"
+#include "packaging/StagingLock.h"
 #include "packaging/StagingTree.h"
 #include "packaging/VersionStamping.h"
 #include "tools/LogSink.h"
@@ -49,6 +50,8 @@ void PackagingJob::start()
 
 void PackagingJob::conclude(bool ranThrough)
 {
+    // The next run may start as soon as this one has said how it ended.
+    m_context->stagingLock.reset();
     PackagingResult result;
     // A step cut short by the operator says nothing of its own: the one
     // line is the cancellation.

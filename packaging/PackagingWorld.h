@@ -30,6 +30,7 @@ struct PackagingWorld
     bool offline = true;  // the offline installer
     QDate today;
     QString pluginShareFolder;  // empty when no plug-in server is configured
+    QString releaseShareFolder;  // the repository folder uploads go to; empty when no release server is configured
     ToolLimits limits;
     HostFolders host;
     // The level the site asks of the installer tools; none: their default.

@@ -1,5 +1,6 @@
 #include "packaging/PayloadAssembly.h"
 
+#include "fsutil/DirectoryCopy.h"
 #include "fsutil/FileCopy.h"
 #include "packaging/ToolStep.h"
 #include "tools/LogSink.h"
@@ -14,8 +15,9 @@ void copySingleFile(PackagingContext &context, const QString &sourcePath, const 
 {
     qint64 written = 0;
     ProgressSink &progress = context.progress();
+    QString reason;
     const FileCopyResult result =
-        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck(),
+        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck(), &reason,
                           [&](qint64 bytes) {
                               written += bytes;
                               progress.advance(bytes);
@@ -28,8 +30,10 @@ void copySingleFile(PackagingContext &context, const QString &sourcePath, const 
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
     // A file the package template already placed there stays on purpose; a
     // file of the build that did not arrive leaves the payload incomplete.
-    if (result == FileCopyResult::Failed)
+    if (result == FileCopyResult::Failed) {
+        context.log().appendLine(copyFailureReasonLine(reason));
         context.failedSteps.append(QStringLiteral("copy ") + fileName);
+    }
 }
 
 } // namespace
@@ -48,6 +52,16 @@ QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString
         {QStringLiteral("Qt5Concurrent.dll"), qtBinFolder},
         {QStringLiteral("qv_devlnk64.dll"), runtimeFolder},
         {QStringLiteral("qv_devlnk64.sys"), runtimeFolder},
+    };
+}
+
+QVector<PayloadTree> payloadTreeList(const QString &productFolder, const QString &sourceTree)
+{
+    return {
+        {joinPath(sourceTree, QStringLiteral("translations")), QStringLiteral("translations"), QStringLiteral("*.qm")},
+        {joinPath(sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
+         QStringLiteral("SimulatorCameraData"), QStringLiteral("*.*")},
+        {pluginBuildFolder(productFolder), QStringLiteral("Plugins"), QStringLiteral("*.dll")},
     };
 }
 
@@ -86,13 +100,10 @@ StageEnd copyPayloadFiles(PackagingContext &context)
 StageEnd copyPayloadTrees(PackagingContext &context)
 {
     context.progress().beginStage(QStringLiteral("复制翻译、相机数据和插件"));
-    context.copyTrees({{joinPath(context.sourceTree, QStringLiteral("translations")),
-                        joinPath(context.layout.payload, QStringLiteral("translations")), {QStringLiteral("*.qm")}},
-                       {joinPath(context.sourceTree, QStringLiteral("Starlingcraft/SimulatorCameraData")),
-                        joinPath(context.layout.payload, QStringLiteral("SimulatorCameraData")),
-                        {QStringLiteral("*.*")}},
-                       {pluginBuildFolder(context.productFolder),
-                        joinPath(context.layout.payload, QStringLiteral("Plugins")), {QStringLiteral("*.dll")}}});
+    QVector<TreeCopyOrder> copies;
+    for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree))
+        copies.append({tree.sourceFolder, joinPath(context.layout.payload, tree.targetName), {tree.pattern}, false});
+    context.copyTrees(copies);
     return StageEnd::GoOn;
 }
 

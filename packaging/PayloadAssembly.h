@@ -15,6 +15,18 @@ struct PayloadFile
 QVector<PayloadFile> payloadFileList(const QString &productFolder, const QString &sourceTree,
                                      const QString &qtBinFolder);
 
+// One folder of the product that goes into the payload folder as a tree.
+struct PayloadTree
+{
+    QString sourceFolder;
+    QString targetName;  // below the payload folder
+    QString pattern;
+};
+
+// The three trees of the payload, in copy order: translations, simulator
+// camera data and the build's plug-ins.
+QVector<PayloadTree> payloadTreeList(const QString &productFolder, const QString &sourceTree);
+
 // The product build's plug-in folder, beside the product's own folder.
 QString pluginBuildFolder(const QString &productFolder);
 

@@ -5,6 +5,72 @@
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
 
+#include <QFileInfo>
+
+namespace {
+
+// A path the run will read, and the picker whose choice leads to it.
+struct RunInput
+{
+    QString path;
+    FocusTarget picker;
+
+    bool operator==(const RunInput &other) const { return path == other.path && picker == other.picker; }
+};
+
+// Every file and folder the run reads, checked before the staging folder is
+// emptied: a mistyped path must not cost a good earlier tree. Each missing
+// one gets its line; the focus goes to the first one's picker.
+bool inputsAreThere(PackagingContext &context)
+{
+    bool allThere = true;
+    const auto missing = [&](const QString &line, FocusTarget picker) {
+        if (allThere)
+            context.focus = picker;
+        allThere = false;
+        context.log().appendLine(line);
+    };
+
+    const PackagingInputs &inputs = context.inputs;
+    if (!QFileInfo(inputs.productExecutable).isFile())
+        missing(QStringLiteral("找不到Starlingcraft.exe：%1").arg(inputs.productExecutable), FocusTarget::ProductPicker);
+    if (!QFileInfo(inputs.projectFile).isFile())
+        missing(QStringLiteral("找不到KORPA.pro：%1").arg(inputs.projectFile), FocusTarget::ProjectPicker);
+    if (!allThere)
+        return false;
+
+    const QString templates = joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer"));
+    const QString configTemplate = joinPath(templates, QStringLiteral("config/config.xml"));
+    const QString packageTemplates = joinPath(templates, QStringLiteral("packages"));
+    if (!QFileInfo(configTemplate).isFile())
+        missing(QStringLiteral("找不到安装程序模板：%1").arg(configTemplate), FocusTarget::ProjectPicker);
+    if (!QFileInfo(packageTemplates).isDir())
+        missing(QStringLiteral("找不到安装程序模板：%1").arg(packageTemplates), FocusTarget::ProjectPicker);
+
+    QVector<RunInput> folders;
+    for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, inputs.qtBinFolder)) {
+        // The Qt bin folder was checked with the tools before the run.
+        if (file.sourceFolder == inputs.qtBinFolder)
+            continue;
+        const FocusTarget picker =
+            file.sourceFolder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
+        if (!folders.contains(RunInput{file.sourceFolder, picker}))
+            folders.append({file.sourceFolder, picker});
+    }
+    for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree)) {
+        const FocusTarget picker =
+            tree.sourceFolder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
+        folders.append({tree.sourceFolder, picker});
+    }
+    for (const RunInput &folder : folders) {
+        if (!QFileInfo(folder.path).isDir())
+            missing(QStringLiteral("找不到文件夹：%1").arg(folder.path), folder.picker);
+    }
+    return allThere;
+}
+
+} // namespace
+
 StageEnd checkPreconditions(PackagingContext &context)
 {
     context.progress().beginStage(QStringLiteral("检查"));
@@ -18,12 +84,20 @@ StageEnd checkPreconditions(PackagingContext &context)
         context.log().appendLine(QStringLiteral("请先选择KORPA.pro"));
         return StageEnd::EndRun;
     }
+    if (!inputsAreThere(context))
+        return StageEnd::EndRun;
+
     // Emptying the wrong folder loses data, so the folder is judged first.
     const QString &staging = context.inputs.stagingFolder;
     const HostFolders &host = context.world.host;
     QStringList productInputs{context.productFolder, pluginBuildFolder(context.productFolder)};
     for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, context.inputs.qtBinFolder))
         productInputs.append(file.sourceFolder);
+    QStringList shares;
+    for (const QString &share : {context.world.pluginShareFolder, context.world.releaseShareFolder}) {
+        if (!share.isEmpty())
+            shares.append(share);
+    }
     const ProtectedFolders protectedFolders{
         context.sourceTree,
         // The build that holds the product's release folder, its plug-ins
@@ -35,6 +109,7 @@ StageEnd checkPreconditions(PackagingContext &context)
         host.working,
         host.program,
         host.home,
+        shares,
     };
     switch (judgeStagingFolder(staging, protectedFolders)) {
     case StagingVerdict::Safe:

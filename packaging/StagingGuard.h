@@ -7,7 +7,8 @@
 enum class StagingVerdict {
     Safe,    // may be emptied
     NotSet,  // no text: it would otherwise be taken as the working directory
-    Unsafe,  // a root, one of the protected folders, a folder above one, or inside the source tree
+    Unsafe,  // a root, one of the protected folders, a folder above one, inside the source tree or a share,
+             // or a form of path the tool does not judge
 };
 
 // The folders whose files a run must never remove. Empty texts protect
@@ -22,9 +23,15 @@ struct ProtectedFolders
     QString workingFolder;  // holds settings.ini
     QString programFolder;  // holds the running program
     QString homeFolder;
+    // The plug-in share folder and the release share folder: what they hold
+    // is read by every run or is the live release, so the staging folder may
+    // neither be one, hold one, nor lie inside one.
+    QStringList shares = {};
 };
 
 // Judges the staging folder before anything in it is removed. Every path is
 // compared where it really leads (links, junctions and ".." resolved by the
-// file system), without letter case on Windows.
+// file system), without letter case on Windows, and also by what the file
+// system says each folder is, so that a second name of a protected folder
+// (a bind mount, a mounted folder, a short name) is recognised.
 StagingVerdict judgeStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders);

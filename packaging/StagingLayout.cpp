@@ -4,28 +4,51 @@
 
 #include <QDir>
 
-StagingLayout::StagingLayout(const QString &stagingFolder)
-    : root(absoluteCleanPath(stagingFolder))
-    , config(joinPath(root, QStringLiteral("config")))
-    , configFile(joinPath(config, QStringLiteral("config.xml")))
-    , packages(joinPath(root, QStringLiteral("packages")))
-    , payload(joinPath(packages, QStringLiteral("Starlingcraft/data")))
-    , meta(joinPath(packages, QStringLiteral("Starlingcraft/meta")))
-    , packageXml(joinPath(meta, QStringLiteral("package.xml")))
-    , runtimePayload(joinPath(packages, QStringLiteral("RuntimeEnv/data/RuntimeEnv")))
-    , output(joinPath(root, QStringLiteral("output")))
-    , repository(joinPath(output, QStringLiteral("repository")))
+QString stagingRootOf(const QString &stagingFolder)
 {
+    const QString absolute = systemAbsolutePath(stagingFolder);
+    return absolute.isEmpty() ? QString() : resolvedPath(absolute, QString());
+}
+
+namespace {
+
+// Without a staging folder there is no place in it either: a relative name
+// would quietly stand for something in the working folder.
+QString placeIn(const QString &folder, const QString &name)
+{
+    return folder.isEmpty() ? QString() : joinPath(folder, name);
+}
+
+} // namespace
+
+StagingLayout::StagingLayout(const QString &stagingFolder)
+    : root(stagingRootOf(stagingFolder))
+    , config(placeIn(root, QStringLiteral("config")))
+    , configFile(placeIn(config, QStringLiteral("config.xml")))
+    , packages(placeIn(root, QStringLiteral("packages")))
+    , payload(placeIn(packages, QStringLiteral("Starlingcraft/data")))
+    , meta(placeIn(packages, QStringLiteral("Starlingcraft/meta")))
+    , packageXml(placeIn(meta, QStringLiteral("package.xml")))
+    , runtimePayload(placeIn(packages, QStringLiteral("RuntimeEnv/data/RuntimeEnv")))
+    , output(placeIn(root, QStringLiteral("output")))
+    , repository(placeIn(output, QStringLiteral("repository")))
+    , lockFile(placeIn(root, lockFileName()))
+{
+}
+
+QString StagingLayout::lockFileName()
+{
+    return QStringLiteral(".starlingcraft-release.lock");
 }
 
 QString StagingLayout::onlineInstaller(const QString &versionString) const
 {
-    return joinPath(output, QStringLiteral("online_installer_") + versionString);
+    return placeIn(output, QStringLiteral("online_installer_") + versionString);
 }
 
 QString StagingLayout::offlineInstaller(const QString &versionString) const
 {
-    return joinPath(output, QStringLiteral("offline_installer_") + versionString);
+    return placeIn(output, QStringLiteral("offline_installer_") + versionString);
 }
 
 QString StagingLayout::forTools(const QString &place) const

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// The folder a staging text names, the one the guard judges and a run
+// empties: made absolute the operating system's way and resolved through
+// links. Empty for an empty text and for a form the tool does not judge.
+QString stagingRootOf(const QString &stagingFolder);
+
 // Every place of the staging tree, absolute and clean, worked out once for a
 // run or an upload from the staging folder's text: the stages and the upload
 // read them here and join no paths of their own.
@@ -9,7 +14,7 @@ struct StagingLayout
 {
     explicit StagingLayout(const QString &stagingFolder);
 
-    QString root;            // the staging folder
+    QString root;            // the staging folder, as stagingRootOf names it; empty for no folder
     QString config;          // config, from the template
     QString configFile;      // config/config.xml
     QString packages;        // packages, from the template
@@ -19,6 +24,10 @@ struct StagingLayout
     QString runtimePayload;  // packages/RuntimeEnv/data/RuntimeEnv
     QString output;          // output, what the upload publishes
     QString repository;      // output/repository
+    QString lockFile;        // held by the run that uses the folder; emptying leaves it
+
+    // The lock file's name in the staging folder.
+    static QString lockFileName();
 
     QString onlineInstaller(const QString &versionString) const;   // output/online_installer_<version>
     QString offlineInstaller(const QString &versionString) const;  // output/offline_installer_<version>

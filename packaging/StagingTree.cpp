@@ -2,6 +2,7 @@
 
 #include "fsutil/DirectoryClearing.h"
 #include "fsutil/TreeSize.h"
+#include "packaging/StagingLock.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
 
@@ -27,17 +28,46 @@ void makeFilesWritable(const QString &folder)
     }
 }
 
+// Two runs in one staging folder would build over each other and each
+// publish the other's files, so the second is refused before it removes
+// anything.
+bool takeStagingFolder(PackagingContext &context)
+{
+    const QString &staging = context.inputs.stagingFolder;
+    const StagingLayout &layout = context.layout;
+    if (!QDir().mkpath(layout.root)) {
+        context.log().appendLine(QStringLiteral("打包文件夹创建失败"));
+        return false;
+    }
+    auto lock = std::make_unique<StagingLock>(layout.lockFile);
+    switch (lock->take()) {
+    case StagingLock::Outcome::Taken:
+        context.stagingLock = std::move(lock);
+        return true;
+    case StagingLock::Outcome::HeldByAnother:
+        context.log().appendLine(QStringLiteral("打包文件夹正在被另一个打包使用：%1").arg(staging));
+        return false;
+    case StagingLock::Outcome::Failed:
+        break;
+    }
+    context.log().appendLine(QStringLiteral("无法锁定打包文件夹：%1").arg(layout.lockFile));
+    return false;
+}
+
 } // namespace
 
 StageEnd prepareStagingTree(PackagingContext &context)
 {
+    if (!takeStagingFolder(context))
+        return StageEnd::EndRun;
     const QString &staging = context.inputs.stagingFolder;
     const StagingLayout &layout = context.layout;
     // Removing costs by the entry, not by the byte: the emptying's size is
     // the number of entries.
     context.progress().beginStage(QStringLiteral("清空打包文件夹"));
-    context.progress().setStageTotal(entriesToEmpty(layout.root));
-    const ClearingReport emptied = emptyDirectory(layout.root, context.progress().advancer());
+    context.progress().setStageTotal(entriesToEmpty(layout.root, StagingLayout::lockFileName()));
+    const ClearingReport emptied =
+        emptyDirectory(layout.root, StagingLayout::lockFileName(), context.progress().advancer());
     if (!emptied.complete()) {
         // What is left could be an earlier build that the copies below would
         // not replace, and it would then be published as this one.

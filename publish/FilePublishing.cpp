@@ -52,7 +52,7 @@ PublishResult publishFile(const QString &sourcePath, const QString &targetPath, 
     if (write) {
         written = write(sourcePath, temporaryPath);
     } else {
-        const FileCopyResult copy = copyFileNoReplace(sourcePath, temporaryPath, stopRequested, bytesWritten);
+        const FileCopyResult copy = copyFileNoReplace(sourcePath, temporaryPath, stopRequested, nullptr, bytesWritten);
         if (copy == FileCopyResult::Stopped)
             return discard(temporaryPath, PublishResult::Stopped);
         written = copy == FileCopyResult::Copied;

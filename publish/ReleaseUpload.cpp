@@ -10,6 +10,7 @@
 #include "tools/Cancellation.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
+#include "tools/SystemErrorText.h"
 
 #include <QFileInfo>
 
@@ -174,20 +175,23 @@ void UploadJob::lookUpPassword(const std::function<void(StageEnd)> &done)
                                });
 }
 
-bool UploadJob::openConnection()
+unsigned long UploadJob::openConnection()
 {
     const TransientSecret secret(m_password);
     if (m_password) {
         m_password->fill(QChar(0));
         m_password.reset();
     }
-    return m_connection.connect(m_repositoryPath.toStdWString(), m_share.userName.toStdWString(), secret.get()) == 0;
+    return m_connection.connect(m_repositoryPath.toStdWString(), m_share.userName.toStdWString(), secret.get());
 }
 
 StageEnd UploadJob::publish()
 {
-    if (m_needsConnection && !openConnection()) {
+    const unsigned long connectionError = m_needsConnection ? openConnection() : 0;
+    if (connectionError != 0) {
         log().appendLine(QStringLiteral("连接服务器失败"));
+        log().appendLine(QStringLiteral("无法连接 %1：%2")
+                             .arg(m_repositoryPath, QString::fromUtf8(systemErrorText(connectionError).c_str())));
         m_outcome = UploadOutcome::ConnectionRefused;
         return StageEnd::EndRun;
     }

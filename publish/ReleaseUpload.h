@@ -68,7 +68,8 @@ private:
     StageEnd checkAndProbe();
     void lookUpPassword(const std::function<void(StageEnd)> &done);
     StageEnd publish();
-    bool openConnection();
+    // 0 when connected, the system's error code otherwise.
+    unsigned long openConnection();
     void conclude();
 
     std::unique_ptr<ShareConnection> m_ownConnection;

@@ -1,16 +1,18 @@
 #include "publish/ShareConnection.h"
 
+#include <cerrno>
+
 namespace {
 
 // Network connections with an account are a Windows facility; elsewhere a
-// share is reachable only when it is already mounted, so connecting fails.
+// share is reachable only when it is already mounted, so connecting fails
+// (with an errno value, as the system's codes are on this platform).
 class UnsupportedShareConnection final : public ShareConnection
 {
 public:
     unsigned long connect(const std::wstring &, const std::wstring &, const std::wstring *) override
     {
-        constexpr unsigned long notSupported = 50;  // the value of Windows' ERROR_NOT_SUPPORTED
-        return notSupported;
+        return EOPNOTSUPP;
     }
 
     void disconnect(const std::wstring &) override {}

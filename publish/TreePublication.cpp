@@ -39,6 +39,9 @@ public:
         m_report.targetReady = true;
 
         const UploadTree tree = listUploadTree(m_sourceDir, patterns);
+        // A folder of the output that could not be read holds files that
+        // would be missing from the share.
+        m_report.filesFailed += tree.unreadableFolders.size();
         makeFolders(tree.folders);
         for (const QString &file : tree.files) {
             if (!canReach(file))

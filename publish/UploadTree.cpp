@@ -9,6 +9,11 @@ class TreeListing : public TreeVisitor
 public:
     void file(const QString &relativePath, const QFileInfo &) override { tree.files.append(relativePath); }
 
+    void unreadableFolder(const QString &relativePath, const QString &) override
+    {
+        tree.unreadableFolders.append(relativePath);
+    }
+
     bool enterFolder(const QString &relativePath) override
     {
         tree.folders.append(relativePath);

@@ -11,6 +11,7 @@ struct UploadTree
 {
     QStringList folders;
     QStringList files;
+    QStringList unreadableFolders;  // folders whose files could not be listed
 };
 
 // Lists the tree before anything is uploaded, so that the upload can choose

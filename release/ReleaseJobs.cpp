@@ -36,6 +36,8 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
     world.offline = request.offline;
     world.today = QDate::currentDate();
     world.pluginShareFolder = pluginShareFolder(site.pluginServer);
+    if (!site.releaseServer.isEmpty())
+        world.releaseShareFolder = releaseRepositoryPath(site.releaseServer);
     world.host = hostFoldersOfThisProcess();
     world.compression = InstallerCompression{installerCompressionKey(), site.installerCompression};
     auto *job = new PackagingJob(request.inputs, world, parent);

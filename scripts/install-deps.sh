@@ -22,3 +22,9 @@ packages=(
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"
+
+# Permission cases run as a user who is not root, since root reads and
+# removes whatever it likes; the tests act as this one.
+if [ "$(id -u)" = 0 ] && ! getent passwd starlingcraft-tester >/dev/null; then
+    useradd --system --no-create-home --shell /usr/sbin/nologin starlingcraft-tester
+fi

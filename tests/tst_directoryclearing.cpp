@@ -2,6 +2,7 @@
 #include "support/FileTree.h"
 #include "support/ImmutableFile.h"
 #include "support/Links.h"
+#include "support/Mounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,9 @@ private slots:
     void emptyingKeepsFilesBehindALink_data();
     void emptyingKeepsFilesBehindALink();
     void pathsPastTheOldWindowsLimitAreEmptied();
+    void emptyingLeavesWhatIsMountedInside_data();
+    void emptyingLeavesWhatIsMountedInside();
+    void keptEntryAtTheTopStaysAndCountsAsEmptied();
 };
 
 void DirectoryClearingTest::emptyingRemovesEverythingInsideAndKeepsTheFolder()
@@ -152,6 +156,58 @@ void DirectoryClearingTest::pathsPastTheOldWindowsLimitAreEmptied()
 
     QCOMPARE(entries(folder), QStringList());
     QVERIFY(report.complete());
+}
+
+enum class MountKind { Bind, Tmpfs };
+Q_DECLARE_METATYPE(MountKind)
+
+void DirectoryClearingTest::emptyingLeavesWhatIsMountedInside_data()
+{
+    QTest::addColumn<MountKind>("kind");
+    QTest::newRow("another file system") << MountKind::Tmpfs;
+    QTest::newRow("a second name of a folder elsewhere") << MountKind::Bind;
+}
+
+// What is mounted in the folder belongs to someone else: it stays whole, and
+// the emptying says it is not complete.
+void DirectoryClearingTest::emptyingLeavesWhatIsMountedInside()
+{
+    QFETCH(MountKind, kind);
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    const QString elsewhere = temp.path() + "/sources";
+    writeFile(folder, "old.txt");
+    writeFile(elsewhere, "KORPA.pro", "project");
+    QVERIFY(QDir().mkpath(folder + "/deep/mounted"));
+    QString why;
+    const std::unique_ptr<TestMount> mount = kind == MountKind::Bind
+        ? TestMount::bind(elsewhere, folder + "/deep/mounted", why)
+        : TestMount::tmpfs(folder + "/deep/mounted", 64, why);
+    if (!mount)
+        QSKIP(qPrintable(why));
+    if (kind == MountKind::Tmpfs)
+        writeFile(folder + "/deep/mounted", "KORPA.pro", "project");
+
+    const ClearingReport report = emptyDirectory(folder);
+
+    QCOMPARE(report.entriesLeft, 2);  // the mounted folder, and deep/ above it
+    QCOMPARE(readFile(folder + "/deep/mounted/KORPA.pro"), QByteArray("project"));
+    QVERIFY(!QFileInfo::exists(folder + "/old.txt"));
+}
+
+void DirectoryClearingTest::keptEntryAtTheTopStaysAndCountsAsEmptied()
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + "/staging";
+    writeFile(folder, ".lock", "held");
+    writeFile(folder, "sub/.lock");
+    writeFile(folder, "old.txt");
+
+    const ClearingReport report = emptyDirectory(folder, ".lock");
+
+    QVERIFY(report.complete());
+    QCOMPARE(entries(folder), QStringList{".lock"});
+    QCOMPARE(readFile(folder + "/.lock"), QByteArray("held"));
 }
 
 QTEST_GUILESS_MAIN(DirectoryClearingTest)

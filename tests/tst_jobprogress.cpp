@@ -288,7 +288,7 @@ void JobProgressTest::emptyingTellsEveryEntryThatTheCountFound()
     // a.txt, .hidden, b.txt, one, two, three, c and the link, not what is behind it.
     QCOMPARE(counted, qint64(8));
     qint64 told = 0;
-    QVERIFY(emptyDirectory(folder, [&told](qint64 entries) { told += entries; }).complete());
+    QVERIFY(emptyDirectory(folder, QString(), [&told](qint64 entries) { told += entries; }).complete());
     QCOMPARE(told, counted);
     QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("elsewhere/kept.txt"))));
 }

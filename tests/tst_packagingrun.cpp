@@ -48,6 +48,8 @@ enum class Setup {
     PayloadFileMissing,
     TagUnfitForFileName,
     NoInstallerTemplates,
+    MistypedProject,
+    NoTranslations,
     NoMetaFolder,
     BrokenPackageXml,
     NoRepository,
@@ -68,6 +70,8 @@ const QString anyLines = QStringLiteral("{any}");
 // In an expected line: the staging folder's text.
 const QString stagingToken = QStringLiteral("{staging}");
 const QString nowhereToken = QStringLiteral("{nowhere}");
+// In an expected line: the sample release's folder.
+const QString sampleToken = QStringLiteral("{sample}");
 
 const QString templatePackageXml = QStringLiteral("source/AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml");
 
@@ -203,6 +207,12 @@ public:
             break;
         case Setup::NoInstallerTemplates:
             QDir(source + QStringLiteral("/AuxiliaryProgram/Installer")).removeRecursively();
+            break;
+        case Setup::MistypedProject:
+            lineEdit("le3")->setText(source + QStringLiteral("/KORPA-old.pro"));
+            break;
+        case Setup::NoTranslations:
+            QDir(source + QStringLiteral("/translations")).removeRecursively();
             break;
         case Setup::NoMetaFolder:
             QDir(source + QStringLiteral("/AuxiliaryProgram/Installer/packages/Starlingcraft/meta")).removeRecursively();
@@ -350,9 +360,19 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
         << false << Setup::TagUnfitForFileName
         << QStringList{emptied, QStringLiteral("源代码版本不能用于文件名：release/7")} << true
         << StagingAfter::TemplatesCopied << false << QString();
+    // What the run reads is looked for before anything is removed, so an
+    // earlier tree survives a wrong path.
     QTest::newRow("source tree without installer templates")
-        << false << Setup::NoInstallerTemplates << QStringList{emptied, QStringLiteral("打包文件夹创建失败")} << true
-        << StagingAfter::Emptied << false << QString();
+        << true << Setup::NoInstallerTemplates
+        << QStringList{QStringLiteral("找不到安装程序模板：{sample}/source/AuxiliaryProgram/Installer/config/config.xml"),
+                       QStringLiteral("找不到安装程序模板：{sample}/source/AuxiliaryProgram/Installer/packages")}
+        << true << StagingAfter::Untouched << false << QStringLiteral("pb3");
+    QTest::newRow("a mistyped project path")
+        << true << Setup::MistypedProject << QStringList{QStringLiteral("找不到KORPA.pro：{sample}/source/KORPA-old.pro")}
+        << true << StagingAfter::Untouched << false << QStringLiteral("pb3");
+    QTest::newRow("a payload folder missing from the source tree")
+        << true << Setup::NoTranslations << QStringList{QStringLiteral("找不到文件夹：{sample}/source/translations")}
+        << true << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("packages template without Starlingcraft/meta")
         << false << Setup::NoMetaFolder << QStringList{emptied, QStringLiteral("无法打开package.xml")} << true
         << StagingAfter::TemplatesCopied << false << QString();
@@ -411,6 +431,7 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
     const QStringList treeBefore = treeOf(stagingOnDisk);
     for (QString &line : lines) {
         line.replace(stagingToken, typedStaging);
+        line.replace(sampleToken, fixture.sample().folder());
         // The tool check names the path it looked at in the system's own form.
         if (line.contains(nowhereToken))
             line = QDir::toNativeSeparators(line.replace(nowhereToken, fixture.sample().folder() + QStringLiteral("/nowhere")));

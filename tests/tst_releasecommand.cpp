@@ -210,6 +210,8 @@ private slots:
     void commandLineErrorsGoToStandardErrorWithStatus64();
     void helpAndVersionExitZero();
     void interruptStopsTheRunningToolAndStartsNoOther();
+    void aSecondRunOnAStagingFolderInUseIsRefusedAndRemovesNothing();
+    void aLockLeftByARunThatCrashedDoesNotBlockTheNext();
     void uploadFollowsACompleteRunWhenAskedFor();
     void uploadAloneTakesTheStagingFoldersOutput();
     void handWrittenSettingsAreReadAsMeant_data();
@@ -402,6 +404,54 @@ void ReleaseCommandTest::interruptStopsTheRunningToolAndStartsNoOther()
     for (const char *tool : {"robocopy", "repogen", "binarycreator.exe"})
         QVERIFY2(tools.calls(QLatin1String(tool)).isEmpty(), tool);
 #endif
+}
+
+void ReleaseCommandTest::aSecondRunOnAStagingFolderInUseIsRefusedAndRemovesNothing()
+{
+    CommandFixture fixture;
+    StandInTools &tools = fixture.sample.tools();
+    const QString gate = fixture.sample.folder() + QStringLiteral("/gate");
+    tools.setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("until ") + gate);
+    const QString staging = fixture.sample.stagingFolder();
+
+    CommandResult second;
+    QStringList stagingWhileTheFirstRuns;
+    const CommandResult first = fixture.run(fixture.packageArguments(), [&](QProcess &) {
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.calls(QStringLiteral("windeployqt.exe")).isEmpty(), 30000);
+        stagingWhileTheFirstRuns = FileTree::filesBelow(staging);
+        second = fixture.run(fixture.packageArguments());
+        QCOMPARE(FileTree::filesBelow(staging), stagingWhileTheFirstRuns);
+        FileTree::writeFileAt(gate);
+    });
+
+    QCOMPARE(second.exitCode, 2);
+    QCOMPARE(second.lines, QStringList{QStringLiteral("打包文件夹正在被另一个打包使用：") + staging});
+    QVERIFY(stagingWhileTheFirstRuns.contains(QStringLiteral("packages/Starlingcraft/meta/package.xml")));
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.lines.last(), finishedLine);
+    QCOMPARE(tools.calls(QStringLiteral("windeployqt.exe")).size(), 1);
+}
+
+void ReleaseCommandTest::aLockLeftByARunThatCrashedDoesNotBlockTheNext()
+{
+    CommandFixture fixture;
+    StandInTools &tools = fixture.sample.tools();
+    const QString gate = fixture.sample.folder() + QStringLiteral("/gate");
+    tools.setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("until ") + gate);
+
+    const CommandResult crashed = fixture.run(fixture.packageArguments(), [&](QProcess &command) {
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.calls(QStringLiteral("windeployqt.exe")).isEmpty(), 30000);
+        command.kill();
+    });
+    QCOMPARE(crashed.exitStatus, QProcess::CrashExit);
+    // Lets a stand-in that outlived the command end.
+    FileTree::writeFileAt(gate);
+    tools.setMode(QStringLiteral("windeployqt.exe"), QString());
+
+    const CommandResult next = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(next.lines.last(), finishedLine);
 }
 
 void ReleaseCommandTest::uploadFollowsACompleteRunWhenAskedFor()

@@ -1,5 +1,7 @@
 #include "packaging/StagingGuard.h"
 #include "support/FileTree.h"
+#include "support/Mounts.h"
+#include "support/ShortPathName.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,8 +25,12 @@ const QString top = QStringLiteral("{top}");
 //   work/                     the working folder, with settings.ini
 //   program/, home/           the running program's folder, the home folder
 //   deep/er/dir/              a folder three levels down
+//   plugins/upload/KORPA/定位插件/V1.5  the plug-in share folder
+//   releases/download/repository       the release share folder
 //   link-to-src -> src, link-to-work -> work, shallow -> deep/er/dir,
 //   link-to-elsewhere -> elsewhere
+// The process works in work/ while the machine exists, as the tool does in
+// the folder of its settings.
 class Machine
 {
 public:
@@ -40,16 +46,27 @@ public:
         FileTree::writeFile(root, QStringLiteral("program/release-assistant"));
         FileTree::writeFile(root, QStringLiteral("home/notes.txt"));
         FileTree::writeFile(root, QStringLiteral("elsewhere/old-staging.txt"));
+        FileTree::writeFile(root, QStringLiteral("plugins/upload/KORPA/定位插件/V1.5/2026-12-01/OutlineTracker.dll"));
+        FileTree::writeFile(root, QStringLiteral("releases/download/repository/Updates.xml"));
         QDir().mkpath(root + QStringLiteral("/deep/er/dir"));
         m_linksMade = link(QStringLiteral("src"), QStringLiteral("link-to-src"))
             && link(QStringLiteral("work"), QStringLiteral("link-to-work"))
             && link(QStringLiteral("deep/er/dir"), QStringLiteral("shallow"))
             && link(QStringLiteral("elsewhere"), QStringLiteral("link-to-elsewhere"));
+        m_previousFolder = QDir::currentPath();
+        QDir::setCurrent(root + QStringLiteral("/work"));
     }
+
+    ~Machine() { QDir::setCurrent(m_previousFolder); }
+    Machine(const Machine &) = delete;
+    Machine &operator=(const Machine &) = delete;
 
     bool linksMade() const { return m_linksMade; }
 
     QString path(QString text) const { return text.replace(top, m_folder.path()); }
+
+    // The fixture's folder in the system's separators, for typed forms.
+    QString nativePath(const QString &text) const { return QDir::toNativeSeparators(path(text)); }
 
     ProtectedFolders folders(const QString &sourceTree) const
     {
@@ -61,7 +78,9 @@ public:
                 path(QStringLiteral("{top}/qtifw/bin")),
                 path(QStringLiteral("{top}/work")),
                 path(QStringLiteral("{top}/program")),
-                path(QStringLiteral("{top}/home"))};
+                path(QStringLiteral("{top}/home")),
+                {path(QStringLiteral("{top}/plugins/upload/KORPA/定位插件/V1.5")),
+                 path(QStringLiteral("{top}/releases/download/repository"))}};
     }
 
 private:
@@ -76,6 +95,7 @@ private:
 
     QTemporaryDir m_folder;
     bool m_linksMade = false;
+    QString m_previousFolder;
 };
 
 } // namespace
@@ -87,6 +107,10 @@ class StagingGuardTest : public QObject
 private slots:
     void stagingFolderIsJudgedWhereItReallyLeads_data();
     void stagingFolderIsJudgedWhereItReallyLeads();
+    void aMountedSecondNameIsJudgedByWhatItIs_data();
+    void aMountedSecondNameIsJudgedByWhatItIs();
+    void windowsFormsAreJudgedAsTheSystemOpensThem_data();
+    void windowsFormsAreJudgedAsTheSystemOpensThem();
 };
 
 void StagingGuardTest::stagingFolderIsJudgedWhereItReallyLeads_data()
@@ -133,6 +157,16 @@ void StagingGuardTest::stagingFolderIsJudgedWhereItReallyLeads_data()
     row("the program's folder", QStringLiteral("{top}/program"), StagingVerdict::Unsafe);
     row("the home folder", QStringLiteral("{top}/home"), StagingVerdict::Unsafe);
     row("a new folder in the home folder", QStringLiteral("{top}/home/staging"), StagingVerdict::Safe);
+    row("the plug-in share folder", QStringLiteral("{top}/plugins/upload/KORPA/定位插件/V1.5"), StagingVerdict::Unsafe);
+    row("a folder above the plug-in share folder", QStringLiteral("{top}/plugins/upload"), StagingVerdict::Unsafe);
+    row("a new folder inside the plug-in share folder",
+        QStringLiteral("{top}/plugins/upload/KORPA/定位插件/V1.5/staging"), StagingVerdict::Unsafe);
+    row("the release share's repository", QStringLiteral("{top}/releases/download/repository"),
+        StagingVerdict::Unsafe);
+    row("the release share", QStringLiteral("{top}/releases/download"), StagingVerdict::Unsafe);
+    row("a new folder inside the release repository", QStringLiteral("{top}/releases/download/repository/next"),
+        StagingVerdict::Unsafe);
+    row("a new folder beside the release share", QStringLiteral("{top}/releases/staging"), StagingVerdict::Safe);
 
     linkRow("a link to the source tree", QStringLiteral("{top}/link-to-src"), StagingVerdict::Unsafe);
     linkRow("a folder inside the source tree through a link",
@@ -170,6 +204,98 @@ void StagingGuardTest::stagingFolderIsJudgedWhereItReallyLeads()
         QSKIP("this file system or user cannot make symbolic links");
 
     QCOMPARE(judgeStagingFolder(machine.path(staging), machine.folders(sourceTree)), verdict);
+}
+
+enum class MountKind { Bind, Tmpfs };
+Q_DECLARE_METATYPE(MountKind)
+
+void StagingGuardTest::aMountedSecondNameIsJudgedByWhatItIs_data()
+{
+    QTest::addColumn<MountKind>("kind");
+    QTest::addColumn<QString>("mounted");  // what appears at {top}/elsewhere/mnt
+    QTest::addColumn<QString>("staging");
+    QTest::addColumn<StagingVerdict>("verdict");
+
+    const QString mountPoint = QStringLiteral("{top}/elsewhere/mnt");
+    QTest::newRow("a bind mount of the source tree")
+        << MountKind::Bind << QStringLiteral("{top}/src") << mountPoint << StagingVerdict::Unsafe;
+    QTest::newRow("a new folder inside a bind mount of the source tree")
+        << MountKind::Bind << QStringLiteral("{top}/src") << mountPoint + QStringLiteral("/staging")
+        << StagingVerdict::Unsafe;
+    QTest::newRow("a bind mount of a folder above the product build")
+        << MountKind::Bind << QStringLiteral("{top}/build/..") << mountPoint << StagingVerdict::Unsafe;
+    QTest::newRow("a bind mount of the plug-in share folder")
+        << MountKind::Bind << QStringLiteral("{top}/plugins/upload/KORPA/定位插件/V1.5") << mountPoint
+        << StagingVerdict::Unsafe;
+    QTest::newRow("a bind mount of a folder of its own")
+        << MountKind::Bind << QStringLiteral("{top}/deep") << mountPoint << StagingVerdict::Safe;
+    QTest::newRow("a file system of its own") << MountKind::Tmpfs << QString() << mountPoint << StagingVerdict::Safe;
+}
+
+void StagingGuardTest::aMountedSecondNameIsJudgedByWhatItIs()
+{
+    QFETCH(MountKind, kind);
+    QFETCH(QString, mounted);
+    QFETCH(QString, staging);
+    QFETCH(StagingVerdict, verdict);
+
+    const Machine machine;
+    const QString mountPoint = machine.path(QStringLiteral("{top}/elsewhere/mnt"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    QString why;
+    const std::unique_ptr<TestMount> mount = kind == MountKind::Bind
+        ? TestMount::bind(machine.path(mounted), mountPoint, why)
+        : TestMount::tmpfs(mountPoint, 64, why);
+    if (!mount)
+        QSKIP(qPrintable(why));
+
+    QCOMPARE(judgeStagingFolder(machine.path(staging), machine.folders(QStringLiteral("{top}/src"))), verdict);
+}
+
+void StagingGuardTest::windowsFormsAreJudgedAsTheSystemOpensThem_data()
+{
+    QTest::addColumn<QString>("staging");
+    QTest::addColumn<StagingVerdict>("verdict");
+
+#ifdef Q_OS_WIN
+    const Machine machine;  // only for the fixture's path, which every machine shares
+    const QString drive = machine.path(top).left(2);
+    // The working folder is {top}/work: "C:..\src" is the source tree.
+    QTest::newRow("drive-relative") << drive + QStringLiteral("..\\src") << StagingVerdict::Unsafe;
+    QTest::newRow("drive-relative, forward slashes") << drive + QStringLiteral("../src") << StagingVerdict::Unsafe;
+    QTest::newRow("drive-relative, a folder of its own")
+        << drive + QStringLiteral("../elsewhere/staging") << StagingVerdict::Safe;
+    QTest::newRow("a device path") << QStringLiteral("\\\\.\\{native}\\src") << StagingVerdict::Unsafe;
+    QTest::newRow("a device path, forward slashes") << QStringLiteral("//./{top}/src") << StagingVerdict::Unsafe;
+    QTest::newRow("a long-path form") << QStringLiteral("\\\\?\\{native}\\src") << StagingVerdict::Unsafe;
+    // Not guessed: the tool cannot tell where every device form leads.
+    QTest::newRow("a device path to a folder of its own")
+        << QStringLiteral("//./{top}/elsewhere") << StagingVerdict::Unsafe;
+    QTest::newRow("a reserved device name") << QStringLiteral("{top}/elsewhere/NUL") << StagingVerdict::Unsafe;
+    QTest::newRow("trailing dots") << QStringLiteral("{top}/src..") << StagingVerdict::Unsafe;
+    QTest::newRow("trailing blanks") << QStringLiteral("{top}/src  ") << StagingVerdict::Unsafe;
+    QTest::newRow("the short 8.3 name") << QStringLiteral("{short}/src") << StagingVerdict::Unsafe;
+#else
+    QSKIP("drive letters, device paths and short names are Windows' own");
+#endif
+}
+
+void StagingGuardTest::windowsFormsAreJudgedAsTheSystemOpensThem()
+{
+#ifdef Q_OS_WIN
+    QFETCH(QString, staging);
+    QFETCH(StagingVerdict, verdict);
+
+    const Machine machine;
+    if (staging.contains(QLatin1String("{short}"))) {
+        const QString shortTop = QString::fromStdWString(shortPathNameOf(machine.nativePath(top).toStdWString()));
+        if (shortTop.isEmpty() || shortTop == machine.nativePath(top))
+            QSKIP("this volume gives the fixture's folder no short name");
+        staging.replace(QLatin1String("{short}"), shortTop);
+    }
+    staging.replace(QLatin1String("{native}"), machine.nativePath(top));
+    QCOMPARE(judgeStagingFolder(machine.path(staging), machine.folders(QStringLiteral("{top}/src"))), verdict);
+#endif
 }
 
 QTEST_GUILESS_MAIN(StagingGuardTest)

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "publish/FilePublishing.h"
 #include "publish/ReleaseUpload.h"
+#include "tools/SystemErrorText.h"
 #include "support/UploadRun.h"
 #include "publish/UploadOrder.h"
 #include "support/CollectingLog.h"
@@ -99,7 +100,7 @@ private slots:
 
     void reachableShareReceivesTheOutputWithoutAConnection();
     void unreachableShareIsUploadedInsideAConnection();
-    void refusedConnectionLogsOneLineAndCopiesNothing();
+    void refusedConnectionSaysWhyAndCopiesNothing();
     void secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput();
     void filesWithoutADotAndHiddenEntriesStayBehind();
     void missingOutputIsReportedBeforeTheShareIsTouched_data();
@@ -314,7 +315,7 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
     QVERIFY2(!QFileInfo::exists(world.shareRoot), "the connection is closed after the copy");
 }
 
-void UploadTest::refusedConnectionLogsOneLineAndCopiesNothing()
+void UploadTest::refusedConnectionSaysWhyAndCopiesNothing()
 {
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"));
@@ -326,7 +327,10 @@ void UploadTest::refusedConnectionLogsOneLineAndCopiesNothing()
         runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::ConnectionRefused);
-    QCOMPARE(log.lines, QStringList{QStringLiteral("连接服务器失败")});
+    const QString reason = QString::fromUtf8(systemErrorText(FakeShareConnection::refusalCode()).c_str());
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(log.lines, QStringList({QStringLiteral("连接服务器失败"),
+                                     QStringLiteral("无法连接 %1：%2").arg(world.remoteRepository, reason)}));
     QCOMPARE(connection.connects.size(), 1);
     QVERIFY(connection.disconnects.isEmpty());
     QVERIFY(!QFileInfo::exists(world.shareRoot));

@@ -1,5 +1,7 @@
+#include "support/ActingUser.h"
 #include "support/FileTimes.h"
 #include "support/FileTree.h"
+#include "support/HeadlessRun.h"
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 
@@ -73,6 +75,8 @@ private slots:
     void installerChoicesGateTheInstallerTools();
     void relativeStagingFolderKeepsTheRuntimeInItsTree();
     void failedToolWithdrawsAnEarlierUploadReadiness();
+    void aFolderThatCannotBeReadIsAFailedStep_data();
+    void aFolderThatCannotBeReadIsAFailedStep();
     void compressionLevelComesFromTheSettingsFile_data();
     void compressionLevelComesFromTheSettingsFile();
 };
@@ -250,6 +254,53 @@ void WholeRunTest::failedToolWithdrawsAnEarlierUploadReadiness()
     QCOMPARE(window.consoleLines().constLast(),
              QStringLiteral("打包未完成，失败的步骤：binarycreator online_installer, binarycreator offline_install"));
     QVERIFY(!window.uploadEnabled());
+}
+
+void WholeRunTest::aFolderThatCannotBeReadIsAFailedStep_data()
+{
+    QTest::addColumn<QString>("unreadable");  // below the sample's folder
+    QTest::addColumn<QString>("failedStep");
+
+    QTest::newRow("in the source tree") << QStringLiteral("source/translations") << QStringLiteral("copy translations/");
+    QTest::newRow("below a folder of the source tree")
+        << QStringLiteral("source/Starlingcraft/SimulatorCameraData/cam") << QStringLiteral("copy cam/");
+    QTest::newRow("in the product build")
+        << QStringLiteral("build/Starlingcraft/Plugins/Processors") << QStringLiteral("copy Processors/");
+    QTest::newRow("the newest plug-in build on the share")
+        << QStringLiteral("share-host/upload/KORPA/定位插件/V1.5/build-2") << QStringLiteral("copy build-2/");
+}
+
+// A folder the run cannot list would otherwise be copied as nothing, and the
+// run would claim a complete payload.
+void WholeRunTest::aFolderThatCannotBeReadIsAFailedStep()
+{
+    QFETCH(QString, unreadable);
+    QFETCH(QString, failedStep);
+
+    const QTemporaryDir folder;
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    shiftLastModified(sample.pluginShareFolder() + QStringLiteral("/build-1"), -3600);
+    sample.writeFile(QStringLiteral("source/Starlingcraft/SimulatorCameraData/cam/frame.raw"));
+    const QString unreadableFolder = sample.folder() + QLatin1Char('/') + unreadable;
+    QVERIFY(QFileInfo(unreadableFolder).isDir());
+
+    QString why;
+    const auto user = ActingUser::become(folder.path(), why);
+    if (!user)
+        QSKIP(qPrintable(why));
+    QVERIFY(QFile::setPermissions(unreadableFolder, QFileDevice::Permissions()));
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+
+    const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
+
+    QFile::setPermissions(unreadableFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QStringList lines = run.logLines();
+    QCOMPARE(result.ending, RunEnding::StepsFailed);
+    QCOMPARE(lines.last(), QStringLiteral("打包未完成，失败的步骤：") + failedStep);
+    const int copyLine = lines.indexOf(QStringLiteral("copy %1 0").arg(unreadableFolder));
+    QVERIFY2(copyLine >= 0, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.value(copyLine + 1).startsWith(QStringLiteral("原因：")));
 }
 
 void WholeRunTest::compressionLevelComesFromTheSettingsFile_data()

@@ -15,6 +15,8 @@
 //   exit N   do the work, then exit with code N
 //   hang     print, then sleep until killed
 //   sleep N  print, sleep N milliseconds, then do the work
+//   until F  print, wait until the file F exists (a gate the test opens),
+//            then do the work
 //   crash    print, then abort
 //   quiet    do the work without printing
 //   reject O exit 1 without doing the work when the arguments hold O, as a
@@ -165,6 +167,12 @@ int main(int argc, char *argv[])
         int pause = 0;
         milliseconds >> pause;
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    if (startsWith(mode, "until ")) {
+        const fs::path gate = fs::u8path(mode.substr(6));
+        std::error_code error;
+        while (!fs::exists(gate, error))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (startsWith(mode, "reject ")) {
         const std::string option = mode.substr(7);

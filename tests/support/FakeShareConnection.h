@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 #include "publish/ShareConnection.h"
 #include "tools/LogSink.h"
 
@@ -52,7 +54,7 @@ public:
         if (m_timeline)
             m_timeline->appendLine(QStringLiteral("connect ") + remote);
         if (!m_accept)
-            return 1326;  // Windows' ERROR_LOGON_FAILURE
+            return refusalCode();
         if (!m_shareFolder.isEmpty())
             QDir().rename(m_shareFolder, m_shareRoot);
         return 0;
@@ -66,6 +68,17 @@ public:
             m_timeline->appendLine(QStringLiteral("disconnect ") + remote);
         if (!m_shareFolder.isEmpty())
             QDir().rename(m_shareRoot, m_shareFolder);
+    }
+
+    // What a refused connection answers: a wrong password, in the codes
+    // of the platform.
+    static unsigned long refusalCode()
+    {
+#ifdef Q_OS_WIN
+        return 1326;  // ERROR_LOGON_FAILURE
+#else
+        return EACCES;
+#endif
     }
 
     QList<ConnectCall> connects;
