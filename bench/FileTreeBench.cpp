@@ -10,11 +10,13 @@
 #include "fsutil/DirectoryCopy.h"
 #include "fsutil/TreeSize.h"
 #include "jobs/ProgressQueue.h"
+#include "packaging/PackagingContext.h"
 #include "tools/LogConsole.h"
 #include "tools/LogSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QTextBrowser>
 #include <QTextStream>
 
@@ -87,20 +89,22 @@ double FileTreeBench::copyWithProgress(const QString &source, const TreeShape &s
 {
     DiscardingLog discard;
     ProgressQueue progress;
+    // A run's own stage of copies: counted beside the copy, every piece told.
+    PackagingContext context(PackagingInputs{}, PackagingWorld{}, discard, nullptr, &progress);
     const Stopwatch stopwatch;
     progress.beginStage(QStringLiteral("copy"));
-    progress.setStageTotal(treeBytes(source, everyFileWithADot));
-    const CopyReport report = copyDirectoryTree(source, path(QStringLiteral("target")), everyFileWithADot, false,
-                                                discard, {}, {}, progress.advancer());
+    context.copyTrees({{source, path(QStringLiteral("target")), everyFileWithADot, false}});
     const double ms = stopwatch.elapsedMs();
     // What a face would have been shown last.
     QVector<JobProgress> reports;
     QObject::connect(&progress, &ProgressQueue::progress, [&reports](const JobProgress &report) { reports.append(report); });
     progress.flush();
-    if (report.filesCopied != shape.fileCount())
-        m_table.addProblem(QStringLiteral("the copy unit with progress copied %1 of %2 files")
-                               .arg(report.filesCopied)
-                               .arg(shape.fileCount()));
+    int copied = 0;
+    for (QDirIterator files(path(QStringLiteral("target")), QDir::Files, QDirIterator::Subdirectories);
+         files.hasNext(); files.next())
+        ++copied;
+    if (!context.failedSteps.isEmpty() || copied != shape.fileCount())
+        m_table.addProblem(QStringLiteral("the run's copy with progress copied %1 of %2 files").arg(copied).arg(shape.fileCount()));
     if (reports.isEmpty() || reports.constLast().done != reports.constLast().total || reports.constLast().total <= 0)
         m_table.addProblem(QStringLiteral("the copy's progress did not reach its whole"));
     return ms;
@@ -146,10 +150,10 @@ void FileTreeBench::measureCopies(const QString &source, const TreeShape &shape,
                           {medians[1], QStringLiteral("ms")}, QStringLiteral("cp -r"), cp,
                           windowMaxRatio);
     // The progress of a run's copies must not cost what the copy unit gained.
-    m_table.addComparison(QStringLiteral("copy unit, counted first, progress told: %1").arg(shape.describe()),
+    m_table.addComparison(QStringLiteral("copy as a run's stage, counted alongside, progress told: %1").arg(shape.describe()),
                           {medians[3], QStringLiteral("ms")}, QStringLiteral("cp -r"), cp, 1.2);
-    m_table.addComparison(QStringLiteral("copy unit: with progress vs without: %1").arg(shape.describe()),
-                          {medians[3], QStringLiteral("ms")}, QStringLiteral("without"),
+    m_table.addComparison(QStringLiteral("copy as a run's stage vs copy unit alone: %1").arg(shape.describe()),
+                          {medians[3], QStringLiteral("ms")}, QStringLiteral("copy unit"),
                           {medians[0], QStringLiteral("ms")});
 }
 

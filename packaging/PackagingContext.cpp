@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -61,10 +62,15 @@ std::function<bool()> PackagingContext::stopCheck() const
 void PackagingContext::copyTree(const QString &source, const QString &target, const QStringList &patterns,
                                 bool overwrite)
 {
+    copyTreeTelling(source, target, patterns, overwrite, m_progress.advancer());
+}
+
+void PackagingContext::copyTreeTelling(const QString &source, const QString &target, const QStringList &patterns,
+                                       bool overwrite, const std::function<void(qint64)> &bytesDone)
+{
     if (cancelled())
         return;
-    const CopyReport report =
-        copyDirectoryTree(source, target, patterns, overwrite, log(), {}, stopCheck(), m_progress.advancer());
+    const CopyReport report = copyDirectoryTree(source, target, patterns, overwrite, log(), {}, stopCheck(), bytesDone);
     if (report.sourceFound && !report.targetReady)
         failedSteps.append(QStringLiteral("copy ") + QFileInfo(source).fileName());
     recordCopyFailures(report);
@@ -72,25 +78,40 @@ void PackagingContext::copyTree(const QString &source, const QString &target, co
 
 void PackagingContext::copyTrees(const QVector<TreeCopyOrder> &copies)
 {
-    // Counted beside the copies rather than before them: the count walks the
-    // same trees a step ahead (the copy then finds their folders in the
-    // file system's cache), and on a second core it costs the copy nothing.
-    // The copies' bytes are told from the start; the stage has a size, and
-    // so a fraction, once the count is through.
-    const std::function<bool()> stop = stopCheck();
-    std::thread count([this, &copies, &stop] {
+    // Counted beside the copies, not before them: the count lists the same
+    // trees, which on a tree of many small files costs a good part of the
+    // copy's own time, and on a second core the copy does not wait for it.
+    // The stage has a size, and so a fraction, once the count is through;
+    // the copies' bytes are told from the start. A count the copies outran
+    // (a machine with no core to spare) is given up: the stage is whole
+    // all the same, at what was copied.
+    const std::function<bool()> operatorStopped = stopCheck();
+    std::atomic_bool copiesOver{false};
+    std::atomic_bool counted{false};
+    const std::function<bool()> stopCounting = [&] { return copiesOver.load() || operatorStopped(); };
+    std::thread count([&] {
         qint64 bytes = 0;
         for (const TreeCopyOrder &copy : copies) {
             // The folder the copy itself will keep out of its source.
-            bytes += treeBytes(copy.source, copy.patterns, realFolderLocation(QFileInfo(copy.target)), stop);
+            bytes += treeBytes(copy.source, copy.patterns, realFolderLocation(QFileInfo(copy.target)), stopCounting);
         }
-        m_progress.setStageTotal(bytes);
+        if (!stopCounting()) {
+            m_progress.setStageTotal(bytes);
+            counted = true;
+        }
     });
+
+    std::atomic<qint64> copied{0};
+    const std::function<void(qint64)> bytesDone = [this, &copied](qint64 bytes) {
+        copied.fetch_add(bytes, std::memory_order_relaxed);
+        m_progress.advance(bytes);
+    };
     for (const TreeCopyOrder &copy : copies)
-        copyTree(copy.source, copy.target, copy.patterns, copy.overwrite);
-    // The stage is over only with its size known: the next one must not
-    // begin under a count still running.
+        copyTreeTelling(copy.source, copy.target, copy.patterns, copy.overwrite, bytesDone);
+    copiesOver = true;
     count.join();
+    if (!counted && !operatorStopped())
+        m_progress.setStageTotal(copied.load());
 }
 
 void PackagingContext::recordCopyFailures(const CopyReport &report)

@@ -75,6 +75,9 @@ struct PackagingContext
     void recordCopyFailures(const CopyReport &report);
 
 private:
+    void copyTreeTelling(const QString &source, const QString &target, const QStringList &patterns, bool overwrite,
+                         const std::function<void(qint64)> &bytesDone);
+
     LogSink &m_log;
     const Cancellation *const m_cancellation;
     ProgressSink &m_progress;
