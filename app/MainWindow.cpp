@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "app/DownloadPage.h"
 #include "app/PickerStartFolders.h"
+#include "app/WorkIndicator.h"
 #include "settings/ToolCheck.h"
 #include "settings/ToolPaths.h"
 #include "app/form/MainWindowForm.h"
@@ -47,6 +48,7 @@ void pickFileInto(QLineEdit *field, const QString &startFolder, const QString &f
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , m_indicator(new WorkIndicator(*this))
 {
     ui = new MainWindowForm;
     ui->setupUi(this);
@@ -164,11 +166,14 @@ void MainWindow::beginWork(RunningWork::Kind kind, Job *job)
     m_work.begin(kind, job);
     LogConsole *const log = &console();
     connect(job, &Job::line, log, [log](const QString &text) { log->appendLine(text); });
+    m_indicator->begin();
+    connect(job, &Job::progress, m_indicator, &WorkIndicator::show);
 }
 
-void MainWindow::endWork(Job *job)
+void MainWindow::endWork(Job *job, bool complete)
 {
     m_work.end();
+    m_indicator->end(complete);
     ui->pb_package->setEnabled(true);
     job->deleteLater();
     if (m_closeWhenIdle)
@@ -194,7 +199,7 @@ void MainWindow::on_pb_package_clicked()
     connect(job, &PackagingJob::finished, this, [this, job](const PackagingResult &result) {
         focusAfterRun(result.focus);
         ui->pb_upload->setEnabled(result.uploadReady());
-        endWork(job);
+        endWork(job, result.ending == RunEnding::Completed);
     });
     job->start();
 }
@@ -224,9 +229,9 @@ void MainWindow::on_pb_upload_clicked()
     const bool uploadWasEnabled = ui->pb_upload->isEnabled();
     UploadJob *const job = makeUploadJob(ui->le1->text(), this);
     beginWork(RunningWork::Kind::Upload, job);
-    connect(job, &UploadJob::finished, this, [this, job, uploadWasEnabled](UploadOutcome) {
+    connect(job, &UploadJob::finished, this, [this, job, uploadWasEnabled](UploadOutcome outcome) {
         ui->pb_upload->setEnabled(uploadWasEnabled);
-        endWork(job);
+        endWork(job, outcome == UploadOutcome::Uploaded);
     });
     job->start();
 }

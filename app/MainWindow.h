@@ -11,6 +11,7 @@ class FileJob;
 class Job;
 class LogConsole;
 class MainWindowForm;
+class WorkIndicator;
 
 // The tool's one window, a face on the jobs of the core: each slot reads the
 // form, starts a job and returns at once; the job's lines go to the console
@@ -49,11 +50,14 @@ private slots:
 private:
     LogConsole &console() const;
     void beginWork(RunningWork::Kind kind, Job *job);
-    void endWork(Job *job);
+    // complete: the job did all its work, which the task-bar button shows
+    // by clearing rather than in red.
+    void endWork(Job *job, bool complete);
     void focusAfterRun(FocusTarget focusTarget);
     void startFileWork(FileJob *job);
 
     MainWindowForm *ui;
     RunningWork m_work;
+    WorkIndicator *m_indicator;
     bool m_closeWhenIdle = false;
 };

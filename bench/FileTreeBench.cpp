@@ -8,11 +8,15 @@
 #include "app/MainWindow.h"
 #include "fsutil/DirectoryClearing.h"
 #include "fsutil/DirectoryCopy.h"
+#include "fsutil/TreeSize.h"
+#include "jobs/ProgressQueue.h"
+#include "packaging/PackagingContext.h"
 #include "tools/LogConsole.h"
 #include "tools/LogSink.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QTextBrowser>
 #include <QTextStream>
 
@@ -81,6 +85,31 @@ double FileTreeBench::copyWithoutWindow(const QString &source, const TreeShape &
     return ms;
 }
 
+double FileTreeBench::copyWithProgress(const QString &source, const TreeShape &shape) const
+{
+    DiscardingLog discard;
+    ProgressQueue progress;
+    // A run's own stage of copies: counted beside the copy, every piece told.
+    PackagingContext context(PackagingInputs{}, PackagingWorld{}, discard, nullptr, &progress);
+    const Stopwatch stopwatch;
+    progress.beginStage(QStringLiteral("copy"));
+    context.copyTrees({{source, path(QStringLiteral("target")), everyFileWithADot, false}});
+    const double ms = stopwatch.elapsedMs();
+    // What a face would have been shown last.
+    QVector<JobProgress> reports;
+    QObject::connect(&progress, &ProgressQueue::progress, [&reports](const JobProgress &report) { reports.append(report); });
+    progress.flush();
+    int copied = 0;
+    for (QDirIterator files(path(QStringLiteral("target")), QDir::Files, QDirIterator::Subdirectories);
+         files.hasNext(); files.next())
+        ++copied;
+    if (!context.failedSteps.isEmpty() || copied != shape.fileCount())
+        m_table.addProblem(QStringLiteral("the run's copy with progress copied %1 of %2 files").arg(copied).arg(shape.fileCount()));
+    if (reports.isEmpty() || reports.constLast().done != reports.constLast().total || reports.constLast().total <= 0)
+        m_table.addProblem(QStringLiteral("the copy's progress did not reach its whole"));
+    return ms;
+}
+
 double FileTreeBench::copyThroughWindow(const QString &source, const TreeShape &shape) const
 {
     ShownWindow window;
@@ -105,7 +134,8 @@ void FileTreeBench::measureCopies(const QString &source, const TreeShape &shape,
     const QVector<TimedSide> sides{
         [&] { return copyWithoutWindow(source, shape); },
         [&] { return copyThroughWindow(source, shape); },
-        [&] { return timeCommandMs(QStringLiteral("cp"), {QStringLiteral("-r"), source, target}); }};
+        [&] { return timeCommandMs(QStringLiteral("cp"), {QStringLiteral("-r"), source, target}); },
+        [&] { return copyWithProgress(source, shape); }};
     // One round unmeasured: on a virtual machine the first writes into
     // memory the guest has not used yet cost several times more, and that
     // would fall on whichever side happened to come first.
@@ -119,6 +149,12 @@ void FileTreeBench::measureCopies(const QString &source, const TreeShape &shape,
     m_table.addComparison(QStringLiteral("copyDir, lines to shown console: %1").arg(shape.describe()),
                           {medians[1], QStringLiteral("ms")}, QStringLiteral("cp -r"), cp,
                           windowMaxRatio);
+    // The progress of a run's copies must not cost what the copy unit gained.
+    m_table.addComparison(QStringLiteral("copy as a run's stage, counted alongside, progress told: %1").arg(shape.describe()),
+                          {medians[3], QStringLiteral("ms")}, QStringLiteral("cp -r"), cp, 1.2);
+    m_table.addComparison(QStringLiteral("copy as a run's stage vs copy unit alone: %1").arg(shape.describe()),
+                          {medians[3], QStringLiteral("ms")}, QStringLiteral("copy unit"),
+                          {medians[0], QStringLiteral("ms")});
 }
 
 void FileTreeBench::measureEmptying(const QString &source, const TreeShape &shape)
@@ -130,20 +166,32 @@ void FileTreeBench::measureEmptying(const QString &source, const TreeShape &shap
         runCommand(QStringLiteral("cp"), {QStringLiteral("-r"), source, victim});
         runCommand(QStringLiteral("sync"), {});
     };
+    const auto emptyWith = [&](bool withProgress) {
+        ProgressQueue progress;
+        const Stopwatch stopwatch;
+        if (withProgress) {
+            progress.beginStage(QStringLiteral("empty"));
+            progress.setStageTotal(entriesToEmpty(victim));
+            emptyDirectory(victim, QString(), progress.advancer());
+        } else {
+            emptyDirectory(victim);
+        }
+        const double ms = stopwatch.elapsedMs();
+        if (!QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            m_table.addProblem(QStringLiteral("emptying left entries behind"));
+        return ms;
+    };
     const QVector<double> medians = measureInTurn(
         m_sizes.repetitions, remake,
-        {[&] {
-             const Stopwatch stopwatch;
-             emptyDirectory(victim);
-             const double ms = stopwatch.elapsedMs();
-             if (!QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                 m_table.addProblem(QStringLiteral("emptying left entries behind"));
-             return ms;
-         },
-         [&] { return timeCommandMs(QStringLiteral("rm"), {QStringLiteral("-rf"), victim}); }});
+        {[&] { return emptyWith(false); },
+         [&] { return timeCommandMs(QStringLiteral("rm"), {QStringLiteral("-rf"), victim}); },
+         [&] { return emptyWith(true); }});
     runCommand(QStringLiteral("rm"), {QStringLiteral("-rf"), victim});
 
     m_table.addComparison(QStringLiteral("emptying: %1").arg(shape.describe()),
                           {medians[0], QStringLiteral("ms")}, QStringLiteral("rm -rf"),
+                          {medians[1], QStringLiteral("ms")}, 1.2);
+    m_table.addComparison(QStringLiteral("emptying, counted first, progress told: %1").arg(shape.describe()),
+                          {medians[2], QStringLiteral("ms")}, QStringLiteral("rm -rf"),
                           {medians[1], QStringLiteral("ms")}, 1.2);
 }

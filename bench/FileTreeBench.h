@@ -23,6 +23,9 @@ private:
 
     // The copy unit on its own, its lines going nowhere.
     double copyWithoutWindow(const QString &source, const TreeShape &shape) const;
+    // The same as a run's stage of copies: the tree's bytes counted beside
+    // the copy, every piece told to a job's progress queue.
+    double copyWithProgress(const QString &source, const TreeShape &shape) const;
     // The window's copyDir, its lines going to the shown console.
     double copyThroughWindow(const QString &source, const TreeShape &shape) const;
 

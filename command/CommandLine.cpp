@@ -13,8 +13,8 @@ const QString synopsis = QStringLiteral(
     "Usage:\n"
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
-    "                        [--no-online] [--no-offline] [--upload] [--report FILE]\n"
-    "  starlingcraft-release upload [--staging DIR]\n"
+    "                        [--no-online] [--no-offline] [--upload] [--report FILE] [--no-progress]\n"
+    "  starlingcraft-release upload [--staging DIR] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
 struct Options
@@ -42,6 +42,8 @@ struct Options
     QCommandLineOption report{QStringLiteral("report"),
                               QStringLiteral("Write the run's release record (JSON) to this file, whatever its ending."),
                               QStringLiteral("file")};
+    QCommandLineOption noProgress{QStringLiteral("no-progress"),
+                                  QStringLiteral("No progress line on standard error, also on a terminal.")};
 };
 
 QString helpText(QCommandLineParser &parser)
@@ -73,7 +75,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
-                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report});
+                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report, options.noProgress});
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
     // The parser wants the program's name in front, as argv has it.
@@ -101,13 +103,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return parser.value(option);
     };
     request.stagingFolder = optional(options.staging);
+    request.showProgress = !parser.isSet(options.noProgress);
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
                                                       &options.noOnline, &options.noOffline, &options.upload,
                                                       &options.report}) {
             if (parser.isSet(*packageOnly))
-                return usageError(QStringLiteral("upload takes --staging only, not --%1").arg(packageOnly->names().constLast()));
+                return usageError(QStringLiteral("upload takes --staging and --no-progress only, not --%1")
+                                      .arg(packageOnly->names().constLast()));
         }
         request.action = CommandRequest::Action::Upload;
         return parsed;

@@ -22,6 +22,8 @@ struct CommandRequest
     bool uploadAfterPackaging = false;
     // package: where to write the run's release record, whatever its ending.
     std::optional<QString> reportFile;
+    // The self-updating line on standard error, where that is a terminal.
+    bool showProgress = true;
 };
 
 // The command line read: a request, a text to print and leave (help,

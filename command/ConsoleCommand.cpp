@@ -5,6 +5,7 @@
 #include "command/ConsoleText.h"
 #include "command/ReleaseCommand.h"
 #include "command/StandardOutputLog.h"
+#include "command/TerminalProgress.h"
 
 #include <QCoreApplication>
 
@@ -44,8 +45,12 @@ int runConsoleCommand(const QStringList &arguments)
         break;
     }
 
-    StandardOutputLog log;
+    StandardOutputLog output;
+    // Only a terminal gets the progress line: in a pipeline or a log file it
+    // would be noise between the lines.
+    TerminalProgress log(output, parsed.request.showProgress && standardErrorIsTerminal());
     ReleaseCommand command(log);
+    QObject::connect(&command, &ReleaseCommand::progress, &log, &TerminalProgress::show);
     // The interrupt arrives on a thread of its own and goes straight to the
     // command, which stops its job from the event loop.
     watchConsoleInterrupts([&command] { command.interrupt(); });
@@ -58,5 +63,6 @@ int runConsoleCommand(const QStringList &arguments)
     QCoreApplication::exec();
     // Past this point an interrupt has nothing left to stop.
     watchConsoleInterrupts({});
+    log.finish();
     return code;
 }

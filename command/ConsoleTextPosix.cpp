@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,31 @@ void writeConsoleLine(const std::string &utf8, bool toStandardError)
     // happen, and a failed write is known at once rather than at exit.
     const std::string line = utf8 + '\n';
     if (!writeAll(toStandardError ? STDERR_FILENO : STDOUT_FILENO, line.data(), line.size()))
+        closed = true;
+}
+
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+int terminalColumns()
+{
+    winsize size = {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+void showStatusLine(const std::string &utf8)
+{
+    std::atomic_bool &closed = outputClosed[1];
+    if (closed)
+        return;
+    // Back to the start of the line, the text, and the rest of the line
+    // erased: what a longer text before it left there goes.
+    const std::string line = "\r" + utf8 + "\x1b[K";
+    if (!writeAll(STDERR_FILENO, line.data(), line.size()))
         closed = true;
 }
 

@@ -62,6 +62,45 @@ void writeConsoleLine(const std::string &utf8, bool toStandardError)
         closed = true;
 }
 
+bool standardErrorIsTerminal()
+{
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+int terminalColumns()
+{
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen))
+        return 0;
+    return screen.srWindow.Right - screen.srWindow.Left + 1;
+}
+
+void showStatusLine(const std::string &utf8)
+{
+    std::atomic_bool &closed = outputClosed[1];
+    if (closed)
+        return;
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO screen;
+    if (!GetConsoleScreenBufferInfo(handle, &screen))
+        return;
+    // The console's own calls rather than escape sequences, which a console
+    // without virtual terminal processing would print as they are: the row
+    // is blanked and the cursor put back to its start.
+    const COORD rowStart = {0, screen.dwCursorPosition.Y};
+    DWORD blanked = 0;
+    FillConsoleOutputCharacterW(handle, L' ', static_cast<DWORD>(screen.dwSize.X), rowStart, &blanked);
+    SetConsoleCursorPosition(handle, rowStart);
+    if (utf8.empty())
+        return;
+    const std::wstring text = fromUtf8(utf8);
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        closed = true;
+}
+
 void keepRunningWhenOutputCloses()
 {
     // Nothing to do: Windows has no signal for a closed pipe, the write

@@ -156,6 +156,7 @@ void ReleaseCommand::follow(Job *job)
 {
     m_job = job;
     connect(job, &Job::line, this, [this](const QString &text) { m_log.appendLine(text); });
+    connect(job, &Job::progress, this, &ReleaseCommand::progress);
     // An interrupt that came before the job existed stops it too.
     if (m_interrupt.isRequested())
         job->cancel();

@@ -32,6 +32,8 @@ public:
     void interrupt();
 
 signals:
+    // How far the job under way is, as the job tells it.
+    void progress(const JobProgress &progress);
     void finished(ExitStatus status);
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // What emptying a folder left behind.
 struct ClearingReport
 {
@@ -21,4 +23,7 @@ struct ClearingReport
 // file system, or a second name of another folder, is mounted (on Windows a
 // junction or a mounted volume) is left whole and counts as left. An entry
 // named keptName directly inside the folder is left and not counted.
-ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName = QString());
+// entriesRemoved, when given, hears of every entry gone, one at a time (see
+// entriesToEmpty).
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName = QString(),
+                              const std::function<void(qint64)> &entriesRemoved = {});

@@ -37,7 +37,7 @@ bool removeLink(const QString &path)
     return QFile::remove(path) || QDir().rmdir(path);
 }
 
-int removeContents(const QString &dirPath, const QString &keptName)
+int removeContents(const QString &dirPath, const QString &keptName, const std::function<void(qint64)> &entryRemoved)
 {
     int left = 0;
     // Removal order changes nothing, so the listing is not sorted: sorting
@@ -58,7 +58,7 @@ int removeContents(const QString &dirPath, const QString &keptName)
         if (isLink(entry)) {
             removed = removeLink(path);
         } else if (entry.isDir()) {
-            left += removeContents(path, QString());
+            left += removeContents(path, QString(), entryRemoved);
             // Fails, and keeps the folder, when something inside refused to go.
             removed = removeEvenIfReadOnly(path, removeFolder);
         } else {
@@ -66,15 +66,18 @@ int removeContents(const QString &dirPath, const QString &keptName)
         }
         if (!removed)
             ++left;
+        else if (entryRemoved)
+            entryRemoved(1);
     }
     return left;
 }
 
 } // namespace
 
-ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName)
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName,
+                              const std::function<void(qint64)> &entriesRemoved)
 {
     if (!QFileInfo(dirPath).isDir())
         return {};
-    return {removeContents(dirPath, keptName)};
+    return {removeContents(dirPath, keptName, entriesRemoved)};
 }

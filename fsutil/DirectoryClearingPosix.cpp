@@ -98,13 +98,17 @@ std::optional<MountOf> mountOf(int folder)
 class Emptying
 {
 public:
-    Emptying(const MountOf &ownMount, const std::string &keptName) : m_ownMount(ownMount), m_keptName(keptName) {}
+    Emptying(const MountOf &ownMount, const std::string &keptName, const std::function<void(qint64)> &removed)
+        : m_ownMount(ownMount), m_keptName(keptName), m_removed(removed)
+    {
+    }
 
     int removeContents(int folder, bool atTop) const;
 
 private:
     const MountOf m_ownMount;
     const std::string m_keptName;
+    const std::function<void(qint64)> &m_removed;
 };
 
 int Emptying::removeContents(int folder, bool atTop) const
@@ -117,6 +121,8 @@ int Emptying::removeContents(int folder, bool atTop) const
         if (!entry.isFolder) {
             if (::unlinkat(folder, name, 0) != 0)
                 ++left;
+            else if (m_removed)
+                m_removed(1);
             continue;
         }
         makeFolderWritable(folder, name);
@@ -137,6 +143,8 @@ int Emptying::removeContents(int folder, bool atTop) const
         // Fails, and keeps the folder, when something inside refused to go.
         if (::unlinkat(folder, name, AT_REMOVEDIR) != 0)
             ++left;
+        else if (m_removed)
+            m_removed(1);
     }
     return left;
 }
@@ -145,7 +153,8 @@ int Emptying::removeContents(int folder, bool atTop) const
 
 // The calls rm -rf makes, relative to each folder: links (to folders too)
 // are unlinked, never followed.
-ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName)
+ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName,
+                              const std::function<void(qint64)> &entriesRemoved)
 {
     const QByteArray path = QFile::encodeName(dirPath);
     const int folder = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -160,7 +169,8 @@ ClearingReport emptyDirectory(const QString &dirPath, const QString &keptName)
         ::close(folder);
         return {1};
     }
-    const int left = Emptying(*ownMount, QFile::encodeName(keptName).toStdString()).removeContents(folder, true);
+    const int left = Emptying(*ownMount, QFile::encodeName(keptName).toStdString(), entriesRemoved)
+                         .removeContents(folder, true);
     ::close(folder);
     return {left};
 }

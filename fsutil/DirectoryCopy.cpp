@@ -14,12 +14,14 @@ class TreeCopy : private TreeVisitor
 {
 public:
     TreeCopy(const QStringList &patterns, bool overwrite, LogSink &log,
-             const std::function<void()> &atEachFolder, const std::function<bool()> &stopRequested)
+             const std::function<void()> &atEachFolder, const std::function<bool()> &stopRequested,
+             const std::function<void(qint64)> &bytesDone)
         : m_patterns(patterns)
         , m_overwrite(overwrite)
         , m_log(log)
         , m_atEachFolder(atEachFolder)
         , m_stopRequested(stopRequested)
+        , m_bytesDone(bytesDone)
     {
     }
 
@@ -70,7 +72,7 @@ private:
         return true;
     }
 
-    void file(const QString &relativePath, const QFileInfo &) override
+    void file(const QString &relativePath, const QFileInfo &entry) override
     {
         const QString sourcePath = m_source.absoluteFilePath(relativePath);
         const QString targetPath = m_target.absoluteFilePath(relativePath);
@@ -78,8 +80,21 @@ private:
         // is nothing to remove the call simply fails.
         if (m_overwrite)
             QFile::remove(targetPath);
+        qint64 written = 0;
+        std::function<void(qint64)> piecesWritten;
+        if (m_bytesDone) {
+            piecesWritten = [this, &written](qint64 bytes) {
+                written += bytes;
+                m_bytesDone(bytes);
+            };
+        }
         QString reason;
-        const FileCopyResult result = copyFileNoReplace(sourcePath, targetPath, m_stopRequested, &reason);
+        const FileCopyResult result =
+            copyFileNoReplace(sourcePath, targetPath, m_stopRequested, &reason, piecesWritten);
+        // Only a file that was not copied whole costs a look at its size.
+        if (m_bytesDone && result != FileCopyResult::Copied && result != FileCopyResult::Stopped
+            && entry.size() > written)
+            m_bytesDone(entry.size() - written);
         if (result == FileCopyResult::Stopped) {
             // Cut short by the operator: no verdict on the file, and the
             // walk asks again before the next entry.
@@ -121,6 +136,7 @@ private:
     LogSink &m_log;
     const std::function<void()> &m_atEachFolder;
     const std::function<bool()> &m_stopRequested;
+    const std::function<void(qint64)> &m_bytesDone;
     CopyReport m_report;
     QString m_sourceName;
     QDir m_source;
@@ -137,7 +153,8 @@ QString copyFailureReasonLine(const QString &reason)
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,
                              const std::function<void()> &atEachFolder,
-                             const std::function<bool()> &stopRequested)
+                             const std::function<bool()> &stopRequested,
+                             const std::function<void(qint64)> &bytesDone)
 {
-    return TreeCopy(patterns, overwrite, log, atEachFolder, stopRequested).copyTop(sourceDir, targetDir);
+    return TreeCopy(patterns, overwrite, log, atEachFolder, stopRequested, bytesDone).copyTop(sourceDir, targetDir);
 }

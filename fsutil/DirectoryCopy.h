@@ -35,7 +35,9 @@ struct CopyReport
 // copy of that file fails. atEachFolder runs first for every folder visited,
 // also for a missing source. stopRequested is asked before every entry and
 // between the pieces of a large file: once it answers yes the copy ends
-// there, and a file cut short is removed.
+// there, and a file cut short is removed. bytesDone, when given, hears the
+// bytes of every file dealt with, as the pieces are written, and for a
+// file refused or failed what was not written: the bytes treeBytes counts.
 //
 // Links to folders are followed, except one that leads back to a folder being
 // copied, and a target lying inside the source is not copied into itself.
@@ -45,4 +47,5 @@ QString copyFailureReasonLine(const QString &reason);
 CopyReport copyDirectoryTree(const QString &sourceDir, const QString &targetDir,
                              const QStringList &patterns, bool overwrite, LogSink &log,
                              const std::function<void()> &atEachFolder = {},
-                             const std::function<bool()> &stopRequested = {});
+                             const std::function<bool()> &stopRequested = {},
+                             const std::function<void(qint64)> &bytesDone = {});

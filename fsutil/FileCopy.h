@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <functional>
 
 class QString;
@@ -21,6 +23,9 @@ enum class FileCopyResult {
 // once instead of after the file.
 //
 // When the copy fails or finds the target there, failureReason (if given)
-// receives the system's words for why.
+// receives the system's words for why. bytesWritten, when given, hears the
+// size of every piece once it is written; a copy that ends early has told
+// only what it wrote.
 FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
-                                 const std::function<bool()> &stopRequested = {}, QString *failureReason = nullptr);
+                                 const std::function<bool()> &stopRequested = {}, QString *failureReason = nullptr,
+                                 const std::function<void(qint64)> &bytesWritten = {});

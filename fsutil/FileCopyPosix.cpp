@@ -45,19 +45,29 @@ bool stopNow(const std::function<bool()> &stopRequested)
     return stopRequested && stopRequested();
 }
 
-ContentCopy copyByReading(int source, int target, const std::function<bool()> &stopRequested)
+void tell(const std::function<void(qint64)> &bytesWritten, off_t bytes)
+{
+    if (bytesWritten && bytes > 0)
+        bytesWritten(static_cast<qint64>(bytes));
+}
+
+ContentCopy copyByReading(int source, int target, const std::function<bool()> &stopRequested,
+                          const std::function<void(qint64)> &bytesWritten)
 {
     char buffer[64 * 1024];
     off_t sinceAsked = 0;
     for (;;) {
         if (sinceAsked >= pieceSize) {
+            tell(bytesWritten, sinceAsked);
             if (stopNow(stopRequested))
                 return ContentCopy::Stopped;
             sinceAsked = 0;
         }
         const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got == 0)
+        if (got == 0) {
+            tell(bytesWritten, sinceAsked);
             return ContentCopy::Done;
+        }
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -78,7 +88,8 @@ ContentCopy copyByReading(int source, int target, const std::function<bool()> &s
 
 // Lets the kernel copy (and share extents where the file system can); falls
 // back to reading and writing where it cannot, e.g. across file systems.
-ContentCopy copyContent(int source, int target, off_t size, const std::function<bool()> &stopRequested)
+ContentCopy copyContent(int source, int target, off_t size, const std::function<bool()> &stopRequested,
+                        const std::function<void(qint64)> &bytesWritten)
 {
     off_t copied = 0;
     while (copied < size) {
@@ -88,6 +99,7 @@ ContentCopy copyContent(int source, int target, off_t size, const std::function<
         const ssize_t step = ::copy_file_range(source, nullptr, target, nullptr, static_cast<size_t>(piece), 0);
         if (step > 0) {
             copied += step;
+            tell(bytesWritten, step);
             continue;
         }
         if (step == 0)
@@ -95,7 +107,7 @@ ContentCopy copyContent(int source, int target, off_t size, const std::function<
         if (errno == EINTR)
             continue;
         if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            return copyByReading(source, target, stopRequested);
+            return copyByReading(source, target, stopRequested, bytesWritten);
         return ContentCopy::Failed;
     }
     return ContentCopy::Done;
@@ -107,7 +119,8 @@ ContentCopy copyContent(int source, int target, off_t size, const std::function<
 // the few calls cp makes: one open and stat of the source, an exclusive
 // create of the target, the copy, the permissions.
 FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targetPath,
-                                 const std::function<bool()> &stopRequested, QString *failureReason)
+                                 const std::function<bool()> &stopRequested, QString *failureReason,
+                                 const std::function<void(qint64)> &bytesWritten)
 {
     const auto failed = [failureReason](FileCopyResult result, int error) {
         if (failureReason)
@@ -132,7 +145,7 @@ FileCopyResult copyFileNoReplace(const QString &sourcePath, const QString &targe
         return failed(errno == EEXIST ? FileCopyResult::TargetExists : FileCopyResult::Failed, errno);
 
     // The mask of the process may have narrowed the permissions at creation.
-    const ContentCopy content = copyContent(source.get(), target.get(), status.st_size, stopRequested);
+    const ContentCopy content = copyContent(source.get(), target.get(), status.st_size, stopRequested, bytesWritten);
     if (content == ContentCopy::Done && ::fchmod(target.get(), permissions) == 0)
         return FileCopyResult::Copied;
     const int error = errno;

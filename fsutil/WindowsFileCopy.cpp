@@ -59,7 +59,8 @@ bool writeAll(HANDLE target, const char *data, DWORD size)
 } // namespace
 
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
-                                        const std::function<bool()> &stopRequested, unsigned long &systemError)
+                                        const std::function<bool()> &stopRequested, unsigned long &systemError,
+                                        const std::function<void(unsigned long long)> &piecesWritten)
 {
     const auto failed = [&systemError](WindowsCopyEnd end, DWORD error) {
         systemError = error;
@@ -104,11 +105,15 @@ WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::w
             return abandon(WindowsCopyEnd::Failed);
         sinceAsked += got;
         if (sinceAsked >= pieceSize) {
+            if (piecesWritten)
+                piecesWritten(sinceAsked);
             sinceAsked = 0;
             if (stopRequested && stopRequested())
                 return abandon(WindowsCopyEnd::Stopped);
         }
     }
+    if (piecesWritten && sinceAsked > 0)
+        piecesWritten(sinceAsked);
     out.close();
     ::SetFileAttributesW(target.c_str(), attributes & keptAttributes);
     return WindowsCopyEnd::Copied;

@@ -11,6 +11,8 @@ enum class WindowsCopyEnd { Copied, TargetExists, Failed, Stopped };
 // keeps its read-only, hidden and system marks. stopRequested is asked
 // between two pieces; a stopped or failed copy leaves no target behind.
 // A failed copy, or one that found the target there, leaves the system's
-// error code in systemError.
+// error code in systemError. piecesWritten, when given, hears the bytes of
+// every piece once written.
 WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
-                                        const std::function<bool()> &stopRequested, unsigned long &systemError);
+                                        const std::function<bool()> &stopRequested, unsigned long &systemError,
+                                        const std::function<void(unsigned long long)> &piecesWritten = {});

@@ -3,12 +3,14 @@
 Job::Job(QObject *parent, QTextCodec *toolCodec)
     : QObject(parent)
     , m_lines(this)
+    , m_progress(this)
     , m_toolProcess(m_lines, this, toolCodec)
     , m_tools(m_toolProcess, m_lines, &m_cancellation, this)
     , m_toolGroup(m_lines, &m_cancellation, this, toolCodec)
     , m_chain(m_tools, m_toolGroup, m_cancellation, this)
 {
     connect(&m_lines, &LineQueue::line, this, &Job::line);
+    connect(&m_progress, &ProgressQueue::progress, this, &Job::progress);
     connect(&m_chain, &StepChain::finished, this, [this](bool ranThrough) {
         if (m_concluded)
             m_concluded(ranThrough);
@@ -42,6 +44,7 @@ void Job::runSteps(QVector<JobStep> steps, std::function<void(bool)> concluded)
 void Job::finishAfterLines(std::function<void()> emitFinished)
 {
     m_lines.whenDrained([this, emitFinished] {
+        m_progress.flush();
         m_running = false;
         emitFinished();
     });

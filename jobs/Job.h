@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/JobProgress.h"
+#include "jobs/ProgressQueue.h"
 #include "jobs/StepChain.h"
 #include "tools/Cancellation.h"
 #include "tools/LineQueue.h"
@@ -13,8 +15,9 @@
 // Long work of the tool (a packaging run, an upload, a file operation) as an
 // object on the thread that made it: it walks its steps without ever
 // blocking that thread, reports every line through `line` in the order the
-// lines happen, and ends with a `finished` signal of its own kind. The
-// window and the console command are faces on it.
+// lines happen and how far it is through `progress`, and ends with a
+// `finished` signal of its own kind. The window and the console command are
+// faces on it.
 class Job : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
 
 signals:
     void line(const QString &text);
+    // The stage under way and, where its size is known, how much of it is
+    // done; a few times a second at most, the last one before `finished`.
+    void progress(const JobProgress &progress);
 
 protected:
     // Tools write in the machine's local code page (the ANSI code page on
@@ -44,6 +50,9 @@ protected:
     explicit Job(QObject *parent = nullptr, QTextCodec *toolCodec = QTextCodec::codecForLocale());
 
     const Cancellation &cancellation() const { return m_cancellation; }
+
+    // Where the steps report their stages and amounts, from any thread.
+    ProgressSink &progressSink() { return m_progress; }
 
     // Runs the steps; concluded is called on the job's thread once they are
     // over (ranThrough: none ended the chain early).
@@ -59,6 +68,8 @@ protected:
 private:
     Cancellation m_cancellation;
     LineQueue m_lines;
+    // Before the chain, whose teardown waits for the worker that reports here.
+    ProgressQueue m_progress;
     ToolProcess m_toolProcess;
     ToolRunner m_tools;
     ToolGroup m_toolGroup;

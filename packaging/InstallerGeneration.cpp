@@ -4,6 +4,7 @@
 #include "packaging/InstallerCompression.h"
 #include "packaging/PayloadArchiving.h"
 #include "packaging/ToolStep.h"
+#include "tools/ProgressSink.h"
 
 #include <QDir>
 
@@ -38,6 +39,7 @@ ToolInvocation offlineInstallerFromPackages(const PackagingContext &context)
 
 StageEnd pruneRuntime(PackagingContext &context)
 {
+    context.progress().beginStage(QStringLiteral("删除不发布的库"));
     for (const QString &name : pruneDebugLibraries(context.layout.runtimePayload, context.log()))
         context.failedSteps.append(QStringLiteral("remove ") + name);
     QDir().mkpath(context.layout.output);
@@ -55,6 +57,7 @@ JobStep offlineInstallerFromRepositoryStep(PackagingContext &context)
         [&context]() -> std::optional<ToolCall> {
             if (!context.world.offline || !context.repositoryBuilt)
                 return std::nullopt;
+            context.progress().beginStage(offlineStepName);
             const QString repository = context.layout.forTools(context.layout.repository);
             return ToolCall{offlineInstaller(context, {QStringLiteral("--repository"), repository}),
                             [&context, repository](const ToolOutcome &outcome) {

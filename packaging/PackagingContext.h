@@ -14,8 +14,18 @@
 
 class Cancellation;
 class LogSink;
+class ProgressSink;
 struct CopyReport;
 class StagingLock;
+
+// One tree copy of a run: what copyDirectoryTree takes besides the log.
+struct TreeCopyOrder
+{
+    QString source;
+    QString target;
+    QStringList patterns;
+    bool overwrite = false;
+};
 
 // What the steps of one run share. Paths are derived once, at the start.
 // File work reads and writes it on the worker thread and tool steps on the
@@ -23,7 +33,7 @@ class StagingLock;
 struct PackagingContext
 {
     PackagingContext(const PackagingInputs &inputs, const PackagingWorld &world, LogSink &log,
-                     const Cancellation *cancellation = nullptr);
+                     const Cancellation *cancellation = nullptr, ProgressSink *progress = nullptr);
     PackagingContext(PackagingContext &&other);
     ~PackagingContext();
 
@@ -55,6 +65,10 @@ struct PackagingContext
     // Thread-safe: the worker and the job's thread both report here.
     LogSink &log() const { return m_log; }
 
+    // Thread-safe as well: where the stages say how far the run is. Every
+    // stage begins with its name; file work sizes it first where it can.
+    ProgressSink &progress() const { return m_progress; }
+
     // The operator has stopped the run: no further step may start.
     bool cancelled() const;
     // The same question for the file work, asked between pieces.
@@ -64,11 +78,19 @@ struct PackagingContext
     // folder that did not arrive becomes a failed step.
     void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite);
 
+    // The tree copies of one stage, in order, each as copyTree does; their
+    // bytes, counted alongside, become the stage's size.
+    void copyTrees(const QVector<TreeCopyOrder> &copies);
+
     // Names the failures of one tree copy as failed steps, "copy <path below
     // the source>", the first ten of them and then how many there were.
     void recordCopyFailures(const CopyReport &report);
 
 private:
+    void copyTreeTelling(const QString &source, const QString &target, const QStringList &patterns, bool overwrite,
+                         const std::function<void(qint64)> &bytesDone);
+
     LogSink &m_log;
     const Cancellation *const m_cancellation;
+    ProgressSink &m_progress;
 };

@@ -39,7 +39,7 @@ QVector<JobStep> packagingSteps(PackagingContext &context)
 PackagingJob::PackagingJob(const PackagingInputs &inputs, const PackagingWorld &world, QObject *parent,
                            QTextCodec *toolCodec)
     : Job(parent, toolCodec)
-    , m_context(std::make_unique<PackagingContext>(inputs, world, log(), &cancellation()))
+    , m_context(std::make_unique<PackagingContext>(inputs, world, log(), &cancellation(), &progressSink()))
 {
     // The record of a run that a check stopped names the line that stopped it.
     connect(this, &Job::line, this, [this](const QString &text) { m_lastLine = lastLineOf(text); });

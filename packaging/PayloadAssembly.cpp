@@ -4,18 +4,28 @@
 #include "fsutil/FileCopy.h"
 #include "packaging/ToolStep.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
 void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
 {
+    qint64 written = 0;
+    ProgressSink &progress = context.progress();
     QString reason;
     const FileCopyResult result =
-        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck(), &reason);
+        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck(), &reason,
+                          [&](qint64 bytes) {
+                              written += bytes;
+                              progress.advance(bytes);
+                          });
     if (result == FileCopyResult::Stopped)
         return;
+    if (result != FileCopyResult::Copied)
+        progress.advance(QFileInfo(sourcePath).size() - written);
     const bool copied = result == FileCopyResult::Copied;
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
     // A file the package template already placed there stays on purpose; a
@@ -64,31 +74,36 @@ namespace {
 
 StageEnd copyPayloadFiles(PackagingContext &context)
 {
-    for (const PayloadFile &file :
-         payloadFileList(context.productFolder, context.sourceTree, context.inputs.qtBinFolder)) {
-        if (context.cancelled())
-            return StageEnd::EndRun;
-        copySingleFile(context, joinPath(file.sourceFolder, file.fileName), file.fileName);
-    }
-
+    context.progress().beginStage(QStringLiteral("复制程序文件"));
+    QVector<PayloadFile> files = payloadFileList(context.productFolder, context.sourceTree, context.inputs.qtBinFolder);
     // Only the files at the top: RuntimeEnv below it is the runtime package's
     // own payload and goes there whole, later in the run.
     const QDir runtimeBinaries(joinPath(context.sourceTree, QStringLiteral("3rdparty/win/bin")));
     if (runtimeBinaries.exists()) {
         const QStringList names = runtimeBinaries.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QString &name : names) {
-            if (context.cancelled())
-                return StageEnd::EndRun;
-            copySingleFile(context, runtimeBinaries.absoluteFilePath(name), name);
-        }
+        for (const QString &name : names)
+            files.append({name, runtimeBinaries.absolutePath()});
+    }
+    qint64 bytes = 0;
+    for (const PayloadFile &file : files)
+        bytes += QFileInfo(joinPath(file.sourceFolder, file.fileName)).size();
+    context.progress().setStageTotal(bytes);
+
+    for (const PayloadFile &file : files) {
+        if (context.cancelled())
+            return StageEnd::EndRun;
+        copySingleFile(context, joinPath(file.sourceFolder, file.fileName), file.fileName);
     }
     return StageEnd::GoOn;
 }
 
 StageEnd copyPayloadTrees(PackagingContext &context)
 {
+    context.progress().beginStage(QStringLiteral("复制翻译、相机数据和插件"));
+    QVector<TreeCopyOrder> copies;
     for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree))
-        context.copyTree(tree.sourceFolder, joinPath(context.layout.payload, tree.targetName), {tree.pattern}, false);
+        copies.append({tree.sourceFolder, joinPath(context.layout.payload, tree.targetName), {tree.pattern}, false});
+    context.copyTrees(copies);
     return StageEnd::GoOn;
 }
 

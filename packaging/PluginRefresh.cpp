@@ -2,6 +2,7 @@
 
 #include "packaging/PluginFolderChoice.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,9 @@ QString pluginShareFolder(const QString &pluginServer)
 
 StageEnd refreshPlugins(PackagingContext &context)
 {
+    // Named before the share is asked: an unreachable one can take the
+    // network's time-out.
+    context.progress().beginStage(QStringLiteral("轮廓定位插件"));
     const QString &shareFolder = context.world.pluginShareFolder;
     const QDir share(shareFolder);
     // An unreachable share lists nothing; an empty path must not be taken
@@ -54,7 +58,7 @@ StageEnd refreshPlugins(PackagingContext &context)
 
     const QString processorsFolder = joinPath(context.layout.payload, QStringLiteral("Plugins/Processors"));
     if (!chosenPath.isEmpty()) {
-        context.copyTree(chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true);
+        context.copyTrees({{chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true}});
     }
     if (context.cancelled())
         return StageEnd::EndRun;

@@ -3,6 +3,7 @@
 #include "packaging/PayloadAssembly.h"
 #include "packaging/StagingGuard.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 
 #include <QFileInfo>
 
@@ -72,6 +73,7 @@ bool inputsAreThere(PackagingContext &context)
 
 StageEnd checkPreconditions(PackagingContext &context)
 {
+    context.progress().beginStage(QStringLiteral("检查"));
     if (context.inputs.productExecutable.isEmpty()) {
         context.focus = FocusTarget::ProductPicker;
         context.log().appendLine(QStringLiteral("请先选择Starlingcraft.exe"));

@@ -1,8 +1,10 @@
 #include "packaging/StagingTree.h"
 
 #include "fsutil/DirectoryClearing.h"
+#include "fsutil/TreeSize.h"
 #include "packaging/StagingLock.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -60,7 +62,12 @@ StageEnd prepareStagingTree(PackagingContext &context)
         return StageEnd::EndRun;
     const QString &staging = context.inputs.stagingFolder;
     const StagingLayout &layout = context.layout;
-    const ClearingReport emptied = emptyDirectory(layout.root, StagingLayout::lockFileName());
+    // Removing costs by the entry, not by the byte: the emptying's size is
+    // the number of entries.
+    context.progress().beginStage(QStringLiteral("清空打包文件夹"));
+    context.progress().setStageTotal(entriesToEmpty(layout.root, StagingLayout::lockFileName()));
+    const ClearingReport emptied =
+        emptyDirectory(layout.root, StagingLayout::lockFileName(), context.progress().advancer());
     if (!emptied.complete()) {
         // What is left could be an earlier build that the copies below would
         // not replace, and it would then be published as this one.
@@ -71,10 +78,11 @@ StageEnd prepareStagingTree(PackagingContext &context)
     context.log().appendLine(QStringLiteral("清空%1完成").arg(staging));
 
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
-    context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/config")), layout.config,
-                     everyFileWithADot, false);
-    context.copyTree(joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/packages")),
-                     layout.packages, everyFileWithADot, false);
+    context.progress().beginStage(QStringLiteral("复制安装模板"));
+    context.copyTrees({{joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/config")),
+                        layout.config, everyFileWithADot, false},
+                       {joinPath(context.sourceTree, QStringLiteral("AuxiliaryProgram/Installer/packages")),
+                        layout.packages, everyFileWithADot, false}});
     if (context.cancelled())
         return StageEnd::EndRun;
     makeFilesWritable(layout.config);

@@ -1,5 +1,7 @@
 #include "packaging/ToolStep.h"
 
+#include "tools/ProgressSink.h"
+
 ToolCall namedToolCall(PackagingContext &context, const QString &name, const ToolInvocation &invocation,
                        int highestSuccessCode)
 {
@@ -25,6 +27,8 @@ JobStep namedToolStep(PackagingContext &context, const QString &name,
             const std::optional<ToolInvocation> tool = invocation();
             if (!tool)
                 return std::nullopt;
+            // A tool says nothing of how far it is: its stage is only named.
+            context.progress().beginStage(name);
             return namedToolCall(context, name, *tool, highestSuccessCode);
         },
         [succeeded, highestSuccessCode](const ToolOutcome &outcome) {

@@ -3,6 +3,7 @@
 #include "packaging/PackageXmlStamping.h"
 #include "tools/GitVersion.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 
 bool isUsableInFileName(const QString &text)
 {
@@ -19,7 +20,10 @@ bool isUsableInFileName(const QString &text)
 JobStep sourceVersionStep(PackagingContext &context)
 {
     return JobStep::toolStep(
-        [&context] { return std::optional<ToolCall>(ToolCall{sourceVersionQuery(context.sourceTree), {}}); },
+        [&context] {
+            context.progress().beginStage(QStringLiteral("版本号"));
+            return std::optional<ToolCall>(ToolCall{sourceVersionQuery(context.sourceTree), {}});
+        },
         [&context](const ToolOutcome &outcome) {
             context.sourceVersion = sourceVersionFrom(outcome, context.log());
             return StageEnd::GoOn;

@@ -41,7 +41,8 @@ QString temporaryUploadPath(const QString &targetPath)
 }
 
 PublishResult publishFile(const QString &sourcePath, const QString &targetPath, const FileWriter &write,
-                          const std::function<bool()> &stopRequested)
+                          const std::function<bool()> &stopRequested,
+                          const std::function<void(qint64)> &bytesWritten)
 {
     const QString temporaryPath = temporaryUploadPath(targetPath);
     // Left behind by an upload that was cut off; the copy would refuse it.
@@ -51,7 +52,7 @@ PublishResult publishFile(const QString &sourcePath, const QString &targetPath, 
     if (write) {
         written = write(sourcePath, temporaryPath);
     } else {
-        const FileCopyResult copy = copyFileNoReplace(sourcePath, temporaryPath, stopRequested);
+        const FileCopyResult copy = copyFileNoReplace(sourcePath, temporaryPath, stopRequested, nullptr, bytesWritten);
         if (copy == FileCopyResult::Stopped)
             return discard(temporaryPath, PublishResult::Stopped);
         written = copy == FileCopyResult::Copied;

@@ -24,6 +24,8 @@ QString temporaryUploadPath(const QString &targetPath);
 // step. Until then a reader finds the previous file, or none. On any failure
 // the temporary copy is removed and targetPath is left as it was.
 // Without a writer of its own the copy goes in pieces and stops between
-// two of them once stopRequested answers yes.
+// two of them once stopRequested answers yes, and bytesWritten hears the
+// size of every piece once written.
 PublishResult publishFile(const QString &sourcePath, const QString &targetPath,
-                          const FileWriter &write = {}, const std::function<bool()> &stopRequested = {});
+                          const FileWriter &write = {}, const std::function<bool()> &stopRequested = {},
+                          const std::function<void(qint64)> &bytesWritten = {});

@@ -1,6 +1,7 @@
 #include "publish/ReleaseUpload.h"
 
 #include "fsutil/FilePaths.h"
+#include "fsutil/TreeSize.h"
 #include "packaging/StagingLayout.h"
 #include "publish/CredentialStore.h"
 #include "publish/ReleaseCheck.h"
@@ -8,6 +9,7 @@
 #include "publish/TreePublication.h"
 #include "tools/Cancellation.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 #include "tools/SystemErrorText.h"
 
 #include <QFileInfo>
@@ -144,6 +146,7 @@ void UploadJob::start()
 
 StageEnd UploadJob::checkAndProbe()
 {
+    progressSink().beginStage(QStringLiteral("连接发布服务器"));
     if (m_share.server.isEmpty()) {
         log().appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(m_share.serverSettingKey));
         m_outcome = UploadOutcome::NotConfigured;
@@ -217,8 +220,13 @@ StageEnd UploadJob::publish()
         return StageEnd::EndRun;
     }
     const Cancellation &stop = cancellation();
-    const PublicationReport report = publishTree(m_source, m_repositoryPath, {QStringLiteral("*.*")}, log(),
-                                                 [&stop] { return stop.isRequested(); }, m_sourceSha256);
+    const std::function<bool()> stopRequested = [&stop] { return stop.isRequested(); };
+    const QStringList everyFileWithADot{QStringLiteral("*.*")};
+    ProgressSink &progress = progressSink();
+    progress.beginStage(QStringLiteral("上传"));
+    progress.setStageTotal(treeBytes(m_source, everyFileWithADot, QString(), stopRequested));
+    const PublicationReport report = publishTree(m_source, m_repositoryPath, everyFileWithADot, log(), stopRequested,
+                                                 m_sourceSha256, progress.advancer());
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     if (m_needsConnection)

@@ -36,12 +36,14 @@ class TreePublication
 {
 public:
     TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
-                    const std::function<bool()> &stopRequested, const QHash<QString, QByteArray> &sourceSha256)
+                    const std::function<bool()> &stopRequested, const QHash<QString, QByteArray> &sourceSha256,
+                    const std::function<void(qint64)> &bytesDone)
         : m_sourceDir(sourceDir)
         , m_targetDir(targetDir)
         , m_log(log)
         , m_stopRequested(stopRequested)
         , m_sourceSha256(sourceSha256)
+        , m_bytesDone(bytesDone)
     {
     }
 
@@ -212,9 +214,25 @@ private:
         if (placement == Placement::Unchanged) {
             ++m_report.filesUnchanged;
             m_log.appendLine(QStringLiteral("copy %1 unchanged").arg(sourcePath));
+            if (m_bytesDone)
+                m_bytesDone(QFileInfo(sourcePath).size());
             return true;
         }
-        const PublishResult result = publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested);
+        qint64 written = 0;
+        std::function<void(qint64)> piecesWritten;
+        if (m_bytesDone) {
+            piecesWritten = [this, &written](qint64 bytes) {
+                written += bytes;
+                m_bytesDone(bytes);
+            };
+        }
+        const PublishResult result =
+            publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested, piecesWritten);
+        if (m_bytesDone && result != PublishResult::Stopped) {
+            const qint64 size = QFileInfo(sourcePath).size();
+            if (size > written)
+                m_bytesDone(size - written);
+        }
         if (result == PublishResult::Stopped) {
             m_report.stopped = true;
             return false;
@@ -232,6 +250,7 @@ private:
     LogSink &m_log;
     const std::function<bool()> &m_stopRequested;
     const QHash<QString, QByteArray> &m_sourceSha256;
+    const std::function<void(qint64)> &m_bytesDone;
     PublicationReport m_report;
     QStringList m_foldersSkipped;
     QSet<QString> m_sourceFiles;  // case folded
@@ -244,7 +263,8 @@ private:
 
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
                               LogSink &log, const std::function<bool()> &stopRequested,
-                              const QHash<QString, QByteArray> &sourceSha256)
+                              const QHash<QString, QByteArray> &sourceSha256,
+                              const std::function<void(qint64)> &bytesDone)
 {
-    return TreePublication(sourceDir, targetDir, log, stopRequested, sourceSha256).publish(patterns);
+    return TreePublication(sourceDir, targetDir, log, stopRequested, sourceSha256, bytesDone).publish(patterns);
 }

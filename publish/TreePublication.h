@@ -51,9 +51,14 @@ struct PublicationReport
 // Logs "copy <source path> <1|0>" for every file it tries; files held back
 // and files in folders that could not be made get no line. stopRequested is
 // asked before every file and between the pieces of a large one: once it
-// answers yes nothing more is written (a file cut short is removed).
+// answers yes nothing more is written (a file cut short is removed), so the
+// metadata of a stopped publication is held back as after a failure.
 // sourceSha256, when it holds a file's SHA-256 (by relative path), spares
-// reading that file again.
+// reading that file again. bytesDone, when given, hears the bytes of every
+// file tried, as its pieces are written, and for a file that failed or was
+// left as it is what was not written: the bytes treeBytes counts, less the
+// files never tried.
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
                               LogSink &log, const std::function<bool()> &stopRequested = {},
-                              const QHash<QString, QByteArray> &sourceSha256 = {});
+                              const QHash<QString, QByteArray> &sourceSha256 = {},
+                              const std::function<void(qint64)> &bytesDone = {});

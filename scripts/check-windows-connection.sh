@@ -12,4 +12,8 @@ x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$root" \
 # The real-location look-up of the staging-folder guard: compiled only.
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$root" \
     -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_location.o"
-echo "Windows share connection and real-location look-up: compiled with MinGW."
+# The task-bar button's progress (ITaskbarList3): compiled only; its test
+# runs it under wine.
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -I"$root" \
+    -c "$root/app/TaskbarProgressWindows.cpp" -o "$build_dir/mingw/taskbar_progress.o"
+echo "Windows share connection, real-location look-up and task-bar progress: compiled with MinGW."

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "command/TerminalProgress.h"
 #include "settings/AppSettings.h"
 #include "support/CompleteRun.h"
 #include "packaging/StagingLayout.h"
@@ -20,7 +21,10 @@
 #include <QJsonObject>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
@@ -42,7 +46,56 @@ struct CommandResult
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     QStringList lines;  // standard output, line by line
     QString errors;     // standard error
+    QByteArray output;  // standard output as it came
 };
+
+// One start of the command with standard error on a pseudo-terminal.
+struct TerminalResult
+{
+    int exitCode = -1;
+    QByteArray output;    // standard output, which went to a file
+    QByteArray terminal;  // what the terminal received
+};
+
+QString shellQuoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+#ifdef Q_OS_UNIX
+// The lines a terminal shows after receiving these bytes, the one the cursor
+// is on last: a carriage return goes back to the line's start, ESC [ K
+// erases from the cursor to the line's end, a line feed ends the line, and
+// any other character is written over what the line holds there.
+QStringList screenAfter(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QStringList lines;
+    QString line;
+    int cursor = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar character = text.at(i);
+        if (character == QLatin1Char('\r')) {
+            cursor = 0;
+        } else if (character == QLatin1Char('\n')) {
+            lines.append(line);
+            line.clear();
+            cursor = 0;
+        } else if (character == QChar(0x1b) && text.mid(i, 3) == QStringLiteral("\x1b[K")) {
+            line.truncate(cursor);
+            i += 2;
+        } else {
+            if (cursor < line.size())
+                line[cursor] = character;
+            else
+                line.append(character);
+            ++cursor;
+        }
+    }
+    lines.append(line);
+    return lines;
+}
+#endif
 
 // The sample release with the settings.ini a pipeline machine would have:
 // the stand-in tool folders, the staging folder, the plug-in server and a
@@ -61,6 +114,9 @@ public:
         settings.setValue(pluginServerKey(), sample.pluginServer());
         // "//" + this + "/download" names release-host/download.
         settings.setValue(releaseServerKey(), localShareServer(releaseHost()));
+        // Archives made at once end in either order; the tests that compare
+        // a run's lines exactly need one order.
+        settings.setValue(installerThreadsKey(), 1);
     }
 
     QString settingsPath() const { return sample.folder() + QStringLiteral("/settings.ini"); }
@@ -88,13 +144,40 @@ public:
         command.waitForFinished(120000);
         result.exitCode = command.exitCode();
         result.exitStatus = command.exitStatus();
-        const QString output = QString::fromUtf8(command.readAllStandardOutput());
+        result.output = command.readAllStandardOutput();
+        const QString output = QString::fromUtf8(result.output);
         result.lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString &line : result.lines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
         }
         result.errors = QString::fromUtf8(command.readAllStandardError());
+        return result;
+    }
+
+    // Starts the command in the sample's folder inside `script`, which puts
+    // it on a pseudo-terminal, with its standard output sent to a file, as
+    // `starlingcraft-release ... > release.log` in a terminal does.
+    TerminalResult runOnTerminal(const QStringList &arguments)
+    {
+        const QString outputFile = sample.folder() + QStringLiteral("/terminal-run-output.txt");
+        QString command = QStringLiteral("exec ") + shellQuoted(QStringLiteral(RELEASE_COMMAND_PATH));
+        for (const QString &argument : arguments)
+            command += QLatin1Char(' ') + shellQuoted(argument);
+        command += QStringLiteral(" > ") + shellQuoted(outputFile);
+
+        QProcess script;
+        script.setWorkingDirectory(sample.folder());
+        script.setStandardInputFile(QProcess::nullDevice());
+        // The typescript goes nowhere; script's own output is the terminal's.
+        script.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                                                command, QStringLiteral("/dev/null")});
+        TerminalResult result;
+        if (!script.waitForStarted(30000) || !script.waitForFinished(120000))
+            return result;
+        result.exitCode = script.exitCode();
+        result.terminal = script.readAllStandardOutput();
+        result.output = FileTree::readFile(outputFile);
         return result;
     }
 
@@ -205,6 +288,10 @@ private slots:
     void fullShareAfterASameNameReplacementGetsItsOwnLine();
     void uploadOfAnEmptyStagingTextIsRefused();
     void failedRunsReportInPlaceOfTheRecordIsNotUploaded();
+    void statusLineFitsTheTerminal_data();
+    void statusLineFitsTheTerminal();
+    void progressShowsOnATerminalAndLeavesStandardOutputAsItWas();
+    void noProgressWithoutATerminalOrWhenTurnedOff();
 };
 
 void ReleaseCommandTest::completeRunGivesTheWindowsLinesAndExitsZero()
@@ -885,6 +972,114 @@ void ReleaseCommandTest::failedRunsReportInPlaceOfTheRecordIsNotUploaded()
              QStringList{QStringLiteral("上传失败：发布记录 %1 记下的打包没有完成（打包未完成，失败的步骤：repogen repository），请重新打包")
                              .arg(record)});
     QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
+}
+
+void ReleaseCommandTest::statusLineFitsTheTerminal_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a counted stage") << QStringLiteral("复制安装模板") << qint64(42) << qint64(100) << qint64(12400) << 80
+                                     << QStringLiteral("复制安装模板  42%  0:12");
+    QTest::newRow("never 100% before the end") << QStringLiteral("上传") << qint64(999) << qint64(1000) << qint64(0) << 80
+                                               << QStringLiteral("上传  99%  0:00");
+    QTest::newRow("a stage of nothing") << QStringLiteral("清空打包文件夹") << qint64(0) << qint64(0) << qint64(0) << 80
+                                        << QStringLiteral("清空打包文件夹  100%  0:00");
+    QTest::newRow("a tool") << QStringLiteral("windeployqt") << qint64(0) << qint64(-1) << qint64(185000) << 80
+                            << QStringLiteral("windeployqt  3:05");
+    QTest::newRow("past an hour") << QStringLiteral("repogen repository") << qint64(0) << qint64(-1) << qint64(3723000)
+                                  << 80 << QStringLiteral("repogen repository  1:02:03");
+    QTest::newRow("terminal width unknown") << QStringLiteral("上传") << qint64(1) << qint64(2) << qint64(0) << 0
+                                            << QStringLiteral("上传  50%  0:00");
+    // Two columns a character, and the last column kept free.
+    QTest::newRow("narrow terminal") << QStringLiteral("复制翻译、相机数据和插件") << qint64(0) << qint64(10) << qint64(0)
+                                     << 20 << QStringLiteral("复制翻...  0%  0:00");
+    QTest::newRow("no room at all") << QStringLiteral("上传") << qint64(0) << qint64(10) << qint64(0) << 8 << QString();
+}
+
+void ReleaseCommandTest::statusLineFitsTheTerminal()
+{
+    QFETCH(QString, stage);
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, columns);
+    QFETCH(QString, text);
+
+    QCOMPARE(TerminalProgress::statusText({stage, done, total}, elapsedMs, columns), text);
+}
+
+void ReleaseCommandTest::progressShowsOnATerminalAndLeavesStandardOutputAsItWas()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the pseudo-terminal comes from the script program of util-linux");
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script (util-linux or bsdutils) is not installed");
+    CommandFixture fixture;
+    // A tool that keeps the run busy for a while, as the real ones do for minutes.
+    fixture.sample.tools().setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("sleep 2500"));
+    const QStringList arguments = fixture.packageArguments();
+
+    const CommandResult piped = fixture.run(arguments);
+    const TerminalResult onTerminal = fixture.runOnTerminal(arguments);
+
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY(piped.errors.isEmpty());
+    QCOMPARE(onTerminal.exitCode, 0);
+    QCOMPARE(onTerminal.output, piped.output);
+
+    const QString terminal = QString::fromUtf8(onTerminal.terminal);
+    // One line, drawn over and over: stages with their percentage, tools with
+    // the time alone, and the clock going on while a tool says nothing.
+    QVERIFY2(terminal.contains(QRegularExpression(QStringLiteral("\r复制安装模板  [0-9]+%  0:[0-9][0-9]\x1b"))),
+             qPrintable(terminal));
+    QVERIFY2(terminal.contains(QStringLiteral("\r复制安装模板  100%  ")), qPrintable(terminal));
+    QVERIFY2(terminal.contains(QStringLiteral("\rbinarycreator offline_install  0:")), qPrintable(terminal));
+    QSet<QString> toolTimes;
+    auto times = QRegularExpression(QStringLiteral("\rwindeployqt  ([0-9]+:[0-9][0-9])\x1b")).globalMatch(terminal);
+    while (times.hasNext())
+        toolTimes.insert(times.next().captured(1));
+    QVERIFY2(toolTimes.size() >= 2, qPrintable(terminal));
+    QVERIFY2(!terminal.contains(QLatin1Char('\n')), qPrintable(terminal));
+    // Nothing of it is left on the screen.
+    QCOMPARE(screenAfter(onTerminal.terminal), QStringList{QString()});
+#endif
+}
+
+void ReleaseCommandTest::noProgressWithoutATerminalOrWhenTurnedOff()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    const QStringList arguments = fixture.packageArguments() << QStringLiteral("--upload");
+
+    const CommandResult piped = fixture.run(arguments);
+    QCOMPARE(piped.exitCode, 0);
+    QVERIFY(piped.errors.isEmpty());
+    // A share as before the first upload, which would otherwise find every
+    // file there already.
+    QVERIFY(QDir(fixture.shareRepository()).removeRecursively());
+    const CommandResult turnedOff = fixture.run(QStringList(arguments) << QStringLiteral("--no-progress"));
+    QCOMPARE(turnedOff.exitCode, 0);
+    QVERIFY(turnedOff.errors.isEmpty());
+    QCOMPARE(turnedOff.output, piped.output);
+    const CommandResult uploadOnly = fixture.run({QStringLiteral("upload"), QStringLiteral("--no-progress")});
+    QCOMPARE(uploadOnly.exitCode, 0);
+    QCOMPARE(uploadOnly.lines.last(), QStringLiteral("上传完成"));
+
+#ifdef Q_OS_UNIX
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script (util-linux or bsdutils) is not installed");
+    QVERIFY(QDir(fixture.shareRepository()).removeRecursively());
+    const TerminalResult onTerminal = fixture.runOnTerminal(QStringList(arguments) << QStringLiteral("--no-progress"));
+    QCOMPARE(onTerminal.exitCode, 0);
+    QCOMPARE(onTerminal.output, piped.output);
+    QCOMPARE(onTerminal.terminal, QByteArray());
+#endif
 }
 
 QTEST_MAIN(ReleaseCommandTest)

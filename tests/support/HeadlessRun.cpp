@@ -59,6 +59,7 @@ PackagingResult HeadlessRun::package(const PackagingInputs &inputs)
 {
     PackagingJob job(inputs, world());
     QObject::connect(&job, &Job::line, [this](const QString &text) { log.appendLine(text); });
+    QObject::connect(&job, &Job::progress, [this](const JobProgress &report) { progressReports.append(report); });
     QObject::connect(&cancellation, &Cancellation::requested, &job, &Job::cancel);
     std::optional<PackagingResult> result;
     QObject::connect(&job, &PackagingJob::finished, [&result](const PackagingResult &ended) { result = ended; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/JobProgress.h"
 #include "jobs/StepChain.h"
 #include "packaging/PackagingContext.h"
 #include "packaging/PackagingInputs.h"
@@ -44,6 +45,8 @@ public:
     QStringList logLines() const;
 
     CollectingLog log;
+    // What the job said of its progress, in the order it said it.
+    QVector<JobProgress> progressReports;
     bool online = true;
     bool offline = true;
     QString pluginShareFolder;

@@ -1,0 +1,5 @@
+#include "support/NativeWindow.h"
+
+NativeWindow::NativeWindow() = default;
+
+NativeWindow::~NativeWindow() = default;
