@@ -2,6 +2,7 @@
 
 #include "packaging/InstallerCompression.h"
 #include "tools/LogSink.h"
+#include "tools/ProgressSink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +90,11 @@ QVector<ToolCall> archivegenCalls(PackagingContext &context)
     if (split.isEmpty())
         return calls;
     const QString level = archiveLevel(context.compressionArguments);
+    // The parts take about as long as each other, so the archives done of
+    // all of them say how far the stage is.
+    ProgressSink &progress = context.progress();
+    progress.beginStage(QStringLiteral("archivegen"));
+    progress.setStageTotal(split.partCount());
     for (int i = 0; i < split.partCount(); ++i) {
         const QString name = archiveName(split, i);
         context.log().appendLine(QStringLiteral("archivegen %1 开始压缩：%2个文件，%3")
@@ -100,7 +106,8 @@ QVector<ToolCall> archivegenCalls(PackagingContext &context)
                                         context.layout.root, context.world.limits.archiveMs};
         // Only success has a line of its own: the first failure says what
         // becomes of the payload, once, when every part has ended.
-        calls.append({invocation, [name](const ToolOutcome &outcome) {
+        calls.append({invocation, [name, &progress](const ToolOutcome &outcome) {
+                          progress.advance(1);
                           return outcome.succeeded() ? QStringLiteral("archivegen %1 success.").arg(name) : QString();
                       }});
     }

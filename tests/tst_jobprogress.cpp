@@ -121,6 +121,7 @@ class JobProgressTest : public QObject
 
 private slots:
     void wholeRunReportsEveryStageInOrderAndCountedOnesWhole();
+    void archivesAtOnceAreCountedAsTheyEnd();
     void uploadReportsTheBytesOfTheOutput();
     void amountIsReportedAtMostTenTimesASecond();
     void copyTellsEveryByteThatTheCountFound();
@@ -160,6 +161,25 @@ void JobProgressTest::wholeRunReportsEveryStageInOrderAndCountedOnesWhole()
     QCOMPARE(reportsOf(reports, QStringLiteral("清空打包文件夹")).constLast().total, qint64(38));
     const qint64 payloadTrees = reportsOf(reports, QStringLiteral("复制翻译、相机数据和插件")).constLast().total;
     QVERIFY2(payloadTrees > 20 * 1024 * 1024, qPrintable(QString::number(payloadTrees)));
+}
+
+void JobProgressTest::archivesAtOnceAreCountedAsTheyEnd()
+{
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.threads.count = QStringLiteral("2");
+    const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
+    QVERIFY2(result.uploadReady(), qPrintable(run.logLines().join(QLatin1Char('\n'))));
+
+    const QStringList stages = stagesIn(run.progressReports);
+    QVERIFY2(stages.indexOf(QStringLiteral("archivegen")) == stages.indexOf(QStringLiteral("repogen repository")) - 1,
+             qPrintable(stages.join(QLatin1String(", "))));
+    const QVector<JobProgress> archives = reportsOf(run.progressReports, QStringLiteral("archivegen"));
+    const QString problem = knownFractionProblem(archives);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(archives.constLast().total, qint64(2));
 }
 
 void JobProgressTest::uploadReportsTheBytesOfTheOutput()
