@@ -48,20 +48,19 @@ bool inputsAreThere(PackagingContext &context)
         missing(QStringLiteral("找不到安装程序模板：%1").arg(packageTemplates), FocusTarget::ProjectPicker);
 
     QVector<RunInput> folders;
+    const auto readFrom = [&](const QString &folder) {
+        const FocusTarget picker =
+            folder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
+        if (!folders.contains(RunInput{folder, picker}))
+            folders.append({folder, picker});
+    };
     for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, inputs.qtBinFolder)) {
         // The Qt bin folder was checked with the tools before the run.
-        if (file.sourceFolder == inputs.qtBinFolder)
-            continue;
-        const FocusTarget picker =
-            file.sourceFolder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
-        if (!folders.contains(RunInput{file.sourceFolder, picker}))
-            folders.append({file.sourceFolder, picker});
+        if (file.sourceFolder != inputs.qtBinFolder)
+            readFrom(file.sourceFolder);
     }
-    for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree)) {
-        const FocusTarget picker =
-            tree.sourceFolder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
-        folders.append({tree.sourceFolder, picker});
-    }
+    for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree))
+        readFrom(tree.sourceFolder);
     for (const RunInput &folder : folders) {
         if (!QFileInfo(folder.path).isDir())
             missing(QStringLiteral("找不到文件夹：%1").arg(folder.path), folder.picker);
