@@ -455,7 +455,7 @@ void ToolProcessTest::groupRunsItsToolsAtOnce()
     QCOMPARE(outcomes.at(0).exitCode, 0);
     QCOMPARE(outcomes.at(1).exitCode, 4);
     // A piece of output may hold several lines.
-    const QStringList lines = bench.log.lines.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+    const QStringList lines = bench.log.separateLines();
     QCOMPARE(lines.size(), 5);
     for (const char *line : {"a at work", "b at work", "a done", "a ended", "b ended"})
         QVERIFY2(lines.contains(QLatin1String(line)), line);

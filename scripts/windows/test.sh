@@ -57,6 +57,14 @@ for program in "${programs[@]}"; do
         echo "Running $name once more."
         run_program
     fi
+    # A program that wrote no log never reached its first test: wine did not
+    # start it. What wine said is shown, and it runs once more.
+    if [ ! -f "$log" ]; then
+        echo "$name wrote no log; what wine printed:"
+        cat "$log_dir/$name.wine.txt"
+        echo "Running $name once more."
+        run_program
+    fi
     if [ -f "$log" ]; then
         cat "$log"
     else

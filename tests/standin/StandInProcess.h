@@ -16,6 +16,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 // Found through the search path, a program's argv[0] is only its bare name,
@@ -44,4 +47,29 @@ inline std::filesystem::path ownPath(const char *argv0)
     TerminateProcess(GetCurrentProcess(), 0xC0000005);
 #endif
     std::abort();
+}
+
+// Appends the text to the file in one write that the system places at the
+// end, so that copies running at once never write over each other's lines.
+// The C library's append mode does not promise that on Windows: it seeks to
+// the end and then writes, and another copy may write in between.
+inline void appendWhole(const std::filesystem::path &file, const std::string &text)
+{
+#ifdef _WIN32
+    // Append access without write access makes every write land at the end.
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(handle);
+#else
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return;
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
+    static_cast<void>(written);
+    ::close(descriptor);
+#endif
 }

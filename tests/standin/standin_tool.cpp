@@ -82,8 +82,7 @@ void recordCall(const fs::path &program, const std::vector<std::string> &argumen
     for (const std::string &argument : arguments)
         line += '\t' + argument;
     line += '\n';
-    std::ofstream calls(fs::path(program) += ".calls", std::ios::app | std::ios::binary);
-    calls.write(line.data(), static_cast<std::streamsize>(line.size()));
+    appendWhole(fs::path(program) += ".calls", line);
 }
 
 void writeFile(const fs::path &path, const std::string &content)

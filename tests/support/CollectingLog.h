@@ -16,6 +16,21 @@ public:
         lines.append(text);
     }
 
+    // The lines as the console and the command show them: a tool's piece of
+    // several lines is several lines, and a Windows tool's "\r\n" ends one.
+    QStringList separateLines() const
+    {
+        QStringList separate;
+        for (const QString &piece : lines) {
+            for (QString line : piece.split(QLatin1Char('\n'))) {
+                if (line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+                separate.append(line);
+            }
+        }
+        return separate;
+    }
+
     QStringList lines;
 
 private:
