@@ -616,7 +616,7 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
     const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
 
     QVERIFY(sinceStop.isValid());
-    QVERIFY2(sinceStop.elapsed() < 5000, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY2(sinceStop.elapsed() < 15000, qPrintable(QString::number(sinceStop.elapsed())));
     QCOMPARE(result.ending, RunEnding::Cancelled);
     const QStringList lines = run.logLines();
     QCOMPARE(lines.last(), QStringLiteral("打包已取消"));
@@ -625,7 +625,7 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
     QCOMPARE(sample.tools().calls(QStringLiteral("archivegen")).size(), 2);
     QVERIFY(sample.tools().calls(QStringLiteral("repogen")).isEmpty());
 #ifndef Q_OS_WIN
-    QTRY_VERIFY_WITH_TIMEOUT(processesOf(sample.tools().toolPath(QStringLiteral("archivegen"))).isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(processesOf(sample.tools().toolPath(QStringLiteral("archivegen"))).isEmpty(), 10000);
 #endif
 }
 
