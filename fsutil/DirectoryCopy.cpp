@@ -1,5 +1,6 @@
 #include "fsutil/DirectoryCopy.h"
 
+#include "fsutil/FileByteCount.h"
 #include "fsutil/FileCopy.h"
 #include "fsutil/TreeWalk.h"
 #include "tools/LogSink.h"
@@ -80,21 +81,13 @@ private:
         // is nothing to remove the call simply fails.
         if (m_overwrite)
             QFile::remove(targetPath);
-        qint64 written = 0;
-        std::function<void(qint64)> piecesWritten;
-        if (m_bytesDone) {
-            piecesWritten = [this, &written](qint64 bytes) {
-                written += bytes;
-                m_bytesDone(bytes);
-            };
-        }
+        FileByteCount count(m_bytesDone);
         QString reason;
         const FileCopyResult result =
-            copyFileNoReplace(sourcePath, targetPath, m_stopRequested, &reason, piecesWritten);
+            copyFileNoReplace(sourcePath, targetPath, m_stopRequested, &reason, count.piecesWritten());
         // Only a file that was not copied whole costs a look at its size.
-        if (m_bytesDone && result != FileCopyResult::Copied && result != FileCopyResult::Stopped
-            && entry.size() > written)
-            m_bytesDone(entry.size() - written);
+        if (result != FileCopyResult::Copied && result != FileCopyResult::Stopped)
+            count.tellTheRest([&entry] { return entry.size(); });
         if (result == FileCopyResult::Stopped) {
             // Cut short by the operator: no verdict on the file, and the
             // walk asks again before the next entry.

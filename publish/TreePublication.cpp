@@ -1,5 +1,6 @@
 #include "publish/TreePublication.h"
 
+#include "fsutil/FileByteCount.h"
 #include "fsutil/FileDigest.h"
 #include "fsutil/FilePaths.h"
 #include "publish/FilePublishing.h"
@@ -218,21 +219,12 @@ private:
                 m_bytesDone(QFileInfo(sourcePath).size());
             return true;
         }
-        qint64 written = 0;
-        std::function<void(qint64)> piecesWritten;
-        if (m_bytesDone) {
-            piecesWritten = [this, &written](qint64 bytes) {
-                written += bytes;
-                m_bytesDone(bytes);
-            };
-        }
+        FileByteCount count(m_bytesDone);
         const PublishResult result =
-            publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested, piecesWritten);
-        if (m_bytesDone && result != PublishResult::Stopped) {
-            const qint64 size = QFileInfo(sourcePath).size();
-            if (size > written)
-                m_bytesDone(size - written);
-        }
+            publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested, count.piecesWritten());
+        // A published file was told whole, piece by piece.
+        if (result != PublishResult::Published && result != PublishResult::Stopped)
+            count.tellTheRest([&sourcePath] { return QFileInfo(sourcePath).size(); });
         if (result == PublishResult::Stopped) {
             m_report.stopped = true;
             return false;

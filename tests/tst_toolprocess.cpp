@@ -147,6 +147,30 @@ qint64 helperWrittenTo(const QString &pidFile)
     QFile pid(pidFile);
     return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toLongLong() : 0;
 }
+
+// A tool that starts a helper of its own, writes the helper's process id to
+// pidFile, says "started" and waits for it, the way an installer tool runs
+// its compressor.
+ToolInvocation toolWithAHelper(const QString &pidFile, int timeLimitMs)
+{
+    ToolInvocation tool;
+    tool.program = QStringLiteral("/bin/sh");
+    tool.arguments = QStringList{QStringLiteral("-c"),
+                                 QStringLiteral("sleep 60 & echo $! > '%1'; echo started; wait").arg(pidFile)};
+    tool.timeLimitMs = timeLimitMs;
+    return tool;
+}
+
+// Whether the helper whose id the tool wrote to pidFile was started and has
+// ended since; killed, it is either gone or a zombie waiting for its new
+// parent.
+bool helperEnded(const QString &pidFile)
+{
+    const qint64 helper = helperWrittenTo(pidFile);
+    if (helper <= 0)
+        return false;
+    return QTest::qWaitFor([helper] { return processIsGone(helper); }, 5000);
+}
 #endif
 
 } // namespace
@@ -410,13 +434,7 @@ void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
 #else
     QTemporaryDir folder;
     const QString pidFile = folder.filePath(QStringLiteral("helper.pid"));
-    // A tool that starts a helper of its own and waits for it, the way an
-    // installer tool runs its compressor.
-    ToolInvocation tool;
-    tool.program = QStringLiteral("/bin/sh");
-    tool.arguments = QStringList{QStringLiteral("-c"),
-                                 QStringLiteral("sleep 60 & echo $! > '%1'; echo started; wait").arg(pidFile)};
-    tool.timeLimitMs = byTheOperator ? 60000 : 1500;
+    const ToolInvocation tool = toolWithAHelper(pidFile, byTheOperator ? 60000 : 1500);
     ToolBench bench;
     if (byTheOperator) {
         QObject::connect(&bench.process(), &QProcess::readyReadStandardOutput, &bench.cancellation,
@@ -426,10 +444,7 @@ void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
     const ToolOutcome outcome = bench.run(tool);
 
     QCOMPARE(outcome.end, byTheOperator ? ToolOutcome::End::Cancelled : ToolOutcome::End::TimedOut);
-    const qint64 helper = helperWrittenTo(pidFile);
-    QVERIFY(helper > 0);
-    // Killed, it is either gone or a zombie waiting for its new parent.
-    QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
+    QVERIFY(helperEnded(pidFile));
 #endif
 }
 
@@ -496,12 +511,7 @@ void ToolProcessTest::groupStoppedEndsEveryToolWithWhatItStarted()
     QStringList pidFiles;
     for (int i = 0; i < 3; ++i) {
         pidFiles.append(folder.filePath(QStringLiteral("helper%1.pid").arg(i)));
-        ToolInvocation tool;
-        tool.program = QStringLiteral("/bin/sh");
-        tool.arguments = QStringList{QStringLiteral("-c"),
-                                     QStringLiteral("sleep 60 & echo $! > '%1'; echo started; wait").arg(pidFiles.last())};
-        tool.timeLimitMs = 60000;
-        tools.append(tool);
+        tools.append(toolWithAHelper(pidFiles.last(), 60000));
     }
     GroupBench bench;
     QTimer poll;
@@ -515,11 +525,8 @@ void ToolProcessTest::groupStoppedEndsEveryToolWithWhatItStarted()
 
     QCOMPARE(endsOf(outcomes), QVector<ToolOutcome::End>(3, ToolOutcome::End::Cancelled));
     QVERIFY(!bench.log.lines.contains(QStringLiteral("process exit crash")));
-    for (const QString &pidFile : pidFiles) {
-        const qint64 helper = helperWrittenTo(pidFile);
-        QVERIFY(helper > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(processIsGone(helper), 5000);
-    }
+    for (const QString &pidFile : pidFiles)
+        QVERIFY2(helperEnded(pidFile), qPrintable(pidFile));
 #endif
 }
 

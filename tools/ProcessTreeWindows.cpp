@@ -1,7 +1,5 @@
 #include "tools/ProcessTree.h"
 
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 struct ProcessTree::State

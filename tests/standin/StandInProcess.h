@@ -1,7 +1,8 @@
 #pragma once
 
 // What both stand-in programs need to know of themselves: where their file
-// is, and how a tool's crash looks to the program that started it.
+// is, how a tool's crash looks to the program that started it, and how
+// copies running at once write to one file.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +10,6 @@
 #include <system_error>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #else
 #include <fcntl.h>
