@@ -22,12 +22,6 @@
 
 namespace {
 
-class DiscardingLog : public LogSink
-{
-public:
-    void appendLine(const QString &) override {}
-};
-
 // The tool copies templates and uploads with this pattern.
 const QStringList everyFileWithADot{QStringLiteral("*.*")};
 
@@ -73,7 +67,7 @@ void FileTreeBench::run()
 
 double FileTreeBench::copyWithoutWindow(const QString &source, const TreeShape &shape) const
 {
-    DiscardingLog discard;
+    NoLog discard;
     const Stopwatch stopwatch;
     const CopyReport report = copyDirectoryTree(source, path(QStringLiteral("target")), everyFileWithADot,
                                                 false, discard);
@@ -87,7 +81,7 @@ double FileTreeBench::copyWithoutWindow(const QString &source, const TreeShape &
 
 double FileTreeBench::copyWithProgress(const QString &source, const TreeShape &shape) const
 {
-    DiscardingLog discard;
+    NoLog discard;
     ProgressQueue progress;
     // A run's own stage of copies: counted beside the copy, every piece told.
     PackagingContext context(PackagingInputs{}, PackagingWorld{}, discard, nullptr, &progress);

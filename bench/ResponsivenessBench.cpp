@@ -88,12 +88,6 @@ private:
     int m_ticks = 0;
 };
 
-class DiscardingLog : public LogSink
-{
-public:
-    void appendLine(const QString &) override {}
-};
-
 // The share in these runs is a local folder that is always within reach:
 // a connection is never asked for, and one that is would fail the upload.
 class NoShareConnection : public ShareConnection
@@ -249,7 +243,7 @@ void ResponsivenessBench::measureCopies()
 
     for (const Case &copy : cases) {
         QTextStream(stderr) << "bench: event loop during copies of " << copy.description << '\n';
-        DiscardingLog discard;
+        NoLog discard;
         const QVector<double> medians = measureInTurn(
             copy.repetitions, [&] { removeAndSync(target); },
             {[&] {
@@ -299,7 +293,7 @@ void ResponsivenessBench::measureUpload()
 
     NoShareConnection connection;
     NoCredentials credentials;
-    DiscardingLog discard;
+    NoLog discard;
     const QVector<double> gaps = measureInTurn(
         1, [&] { removeAndSync(repository); },
         {[&] {

@@ -33,6 +33,13 @@ bool writeBytes(HANDLE handle, const std::string &bytes)
     return true;
 }
 
+// A console window, as opposed to a pipe or a file the output is sent to.
+bool isConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 } // namespace
 
 void writeConsoleLine(const std::string &utf8, bool toStandardError)
@@ -43,8 +50,7 @@ void writeConsoleLine(const std::string &utf8, bool toStandardError)
     const HANDLE handle = GetStdHandle(toStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return;
-    DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
+    if (isConsole(handle)) {
         // A console shows UTF-16 as it is; bytes it would read in its code page.
         const std::wstring line = fromUtf8(utf8) + L"\r\n";
         DWORD written = 0;
@@ -58,9 +64,7 @@ void writeConsoleLine(const std::string &utf8, bool toStandardError)
 
 bool standardErrorIsTerminal()
 {
-    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+    return isConsole(GetStdHandle(STD_ERROR_HANDLE));
 }
 
 int terminalColumns()

@@ -49,18 +49,45 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
     return ExitStatus::StepsFailed;
 }
 
-} // namespace
-
-void ReleaseCommand::LastLineLog::appendLine(const QString &text)
+// Passes every line on and keeps the last, which is what stopped a run
+// that never got as far as its job.
+class LastLineLog final : public LogSink
 {
-    m_lastLine = lastLineOf(text);
-    m_log.appendLine(text);
+public:
+    explicit LastLineLog(LogSink &log)
+        : m_log(log)
+    {
+    }
+
+    void appendLine(const QString &text) override
+    {
+        m_lastLine = lastLineOf(text);
+        m_log.appendLine(text);
+    }
+
+    QString lastLine() const { return m_lastLine; }
+
+private:
+    LogSink &m_log;
+    QString m_lastLine;
+};
+
+// The run the command line asks for, with what it leaves out taken from the
+// stored settings.
+PackagingRequest packagingRequestOf(const CommandRequest &request, const ToolLocations &stored)
+{
+    return {{toolFolder(request.qtBinFolder.value_or(stored.qtBinFolder)),
+             toolFolder(request.qtifwBinFolder.value_or(stored.qtifwBinFolder)),
+             request.stagingFolder.value_or(stored.stagingFolder), request.productExecutable, request.projectFile},
+            request.online,
+            request.offline};
 }
+
+} // namespace
 
 ReleaseCommand::ReleaseCommand(LogSink &log, QObject *parent)
     : QObject(parent)
-    , m_lastLineLog(log)
-    , m_log(m_lastLineLog)
+    , m_log(log)
 {
     // The request comes from the interrupt's own thread; the job is stopped
     // from the command's thread, which never blocks, so at once.
@@ -79,13 +106,10 @@ void ReleaseCommand::start(const CommandRequest &request)
 {
     if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
         m_log.appendLine(*refusal);
-        if (request.action == CommandRequest::Action::Package) {
-            const PackagingRequest packaging{{QString(), QString(), request.stagingFolder.value_or(QString()),
-                                              request.productExecutable, request.projectFile},
-                                             request.online,
-                                             request.offline};
-            report(request.reportFile, recordOfRunNotStarted(packaging, m_lastLineLog.lastLine()));
-        }
+        // A settings file that is refused is not read at all.
+        if (request.action == CommandRequest::Action::Package)
+            report(request.reportFile,
+                   recordOfRunNotStarted(packagingRequestOf(request, ToolLocations{}), lastLineOf(*refusal)));
         conclude(ExitStatus::StoppedEarly);
         return;
     }
@@ -99,15 +123,10 @@ void ReleaseCommand::start(const CommandRequest &request)
 
 void ReleaseCommand::package(const CommandRequest &request)
 {
-    const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-    const PackagingRequest packaging{{toolFolder(request.qtBinFolder.value_or(stored.qtBinFolder)),
-                                      toolFolder(request.qtifwBinFolder.value_or(stored.qtifwBinFolder)),
-                                      request.stagingFolder.value_or(stored.stagingFolder),
-                                      request.productExecutable, request.projectFile},
-                                     request.online,
-                                     request.offline};
-    if (!checkToolLocations(packaging.inputs.qtBinFolder, packaging.inputs.qtifwBinFolder, m_log).bothFound()) {
-        report(request.reportFile, recordOfRunNotStarted(packaging, m_lastLineLog.lastLine()));
+    const PackagingRequest packaging = packagingRequestOf(request, effectiveToolLocations(settingsFilePath()));
+    LastLineLog checkLog(m_log);
+    if (!checkToolLocations(packaging.inputs.qtBinFolder, packaging.inputs.qtifwBinFolder, checkLog).bothFound()) {
+        report(request.reportFile, recordOfRunNotStarted(packaging, checkLog.lastLine()));
         conclude(ExitStatus::StoppedEarly);
         return;
     }

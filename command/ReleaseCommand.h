@@ -4,13 +4,13 @@
 #include "command/ExitStatus.h"
 #include "jobs/Job.h"
 #include "tools/Cancellation.h"
-#include "tools/LogSink.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <optional>
 
+class LogSink;
 struct ReleaseRecord;
 
 // The console face of the tool: the same packaging run and upload as the
@@ -37,27 +37,12 @@ signals:
     void finished(ExitStatus status);
 
 private:
-    // Passes every line on and keeps the last, which is what stopped a run
-    // that never got as far as its job.
-    class LastLineLog final : public LogSink
-    {
-    public:
-        explicit LastLineLog(LogSink &log) : m_log(log) {}
-        void appendLine(const QString &text) override;
-        QString lastLine() const { return m_lastLine; }
-
-    private:
-        LogSink &m_log;
-        QString m_lastLine;
-    };
-
     void package(const CommandRequest &request);
     void report(const std::optional<QString> &reportFile, const ReleaseRecord &record);
     void upload(const QString &stagingFolder);
     void follow(Job *job);
     void conclude(ExitStatus status);
 
-    LastLineLog m_lastLineLog;
     LogSink &m_log;
     Cancellation m_interrupt;
     QPointer<Job> m_job;

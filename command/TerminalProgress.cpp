@@ -29,12 +29,10 @@ int columnsOf(const QString &text)
 QString elapsedText(qint64 ms)
 {
     const qint64 seconds = ms / 1000;
-    const qint64 hours = seconds / 3600;
-    const QString minutesAndSeconds = QStringLiteral("%1:%2")
-                                          .arg(hours > 0 ? QStringLiteral("%1").arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                                                         : QString::number(seconds / 60))
-                                          .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + minutesAndSeconds : minutesAndSeconds;
+    const QLatin1Char zero('0');
+    if (seconds < 3600)
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60, 2, 10, zero).arg(seconds % 60, 2, 10, zero);
 }
 
 // Without a width from the terminal, one that every terminal has.
@@ -109,19 +107,18 @@ void TerminalProgress::redraw()
         hide();
         return;
     }
-    if (m_visible && text == m_shownText)
+    if (text == m_shownText)
         return;
     showStatusLine(text.toUtf8().toStdString());
-    m_visible = true;
     m_shownText = text;
 }
 
 void TerminalProgress::hide()
 {
-    if (!m_visible)
+    if (m_shownText.isEmpty())
         return;
     showStatusLine(std::string());
-    m_visible = false;
+    m_shownText.clear();
 }
 
 void TerminalProgress::finish()

@@ -41,8 +41,7 @@ private:
 
     LogSink &m_output;
     const bool m_shown;
-    bool m_visible = false;
-    QString m_shownText;
+    QString m_shownText;  // what the status line shows; empty while none is shown
     bool m_finished = false;
     std::optional<JobProgress> m_progress;
     QElapsedTimer m_elapsed;

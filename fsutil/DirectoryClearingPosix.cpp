@@ -85,7 +85,7 @@ struct MountOf
 std::optional<MountOf> mountOf(int folder)
 {
     struct statx status;
-    if (::statx(folder, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_MNT_ID, &status) == 0) {
+    if (::statx(folder, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &status) == 0) {
         return MountOf{::makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_mnt_id,
                        (status.stx_mask & STATX_MNT_ID) != 0};
     }

@@ -111,7 +111,6 @@ private:
 
     void unreadableFolder(const QString &relativePath, const QString &reason) override
     {
-        ++m_report.foldersUnreadable;
         m_report.failures.append((relativePath.isEmpty() ? m_sourceName : relativePath) + QLatin1Char('/'));
         const QString folderPath = relativePath.isEmpty() ? m_source.path() : m_source.absoluteFilePath(relativePath);
         m_log.appendLine(QStringLiteral("copy %1 0").arg(folderPath));

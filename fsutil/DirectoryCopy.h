@@ -15,7 +15,6 @@ struct CopyReport
     int filesCopied = 0;
     int filesFailed = 0;       // every copy line that ends in 0
     int foldersSkipped = 0;    // sub-folders whose target could not be made
-    int foldersUnreadable = 0; // folders of the source whose files could not be listed
     // Paths below the source of what did not arrive for another reason than
     // a target file left in place on purpose (overwrite off): files whose
     // copy failed, and sub-folders that could not be made or read (with a

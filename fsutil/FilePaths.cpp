@@ -62,6 +62,12 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
+QString folderOfRelative(const QString &relativePath)
+{
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relativePath.left(slash);
+}
+
 QString absoluteCleanPath(const QString &path, const QString &baseFolder)
 {
     if (path.isEmpty())
@@ -95,12 +101,12 @@ bool isLink(const QFileInfo &entry)
     return entry.isSymLink() || entry.isJunction();
 }
 
-namespace {
-
 std::filesystem::path toFileSystemPath(const QString &path)
 {
     return std::filesystem::u8path(path.toUtf8().toStdString());
 }
+
+namespace {
 
 QString fromFileSystemPath(const std::filesystem::path &path)
 {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 class QFileInfo;
 
 // The tool's words for paths. Paths are text in forward-slash form; network
@@ -11,6 +13,10 @@ class QFileInfo;
 // in "/" (a root such as "/" or "C:/") gets none added; an empty folder names
 // the working directory, so the name is returned alone.
 QString joinPath(const QString &folder, const QString &name);
+
+// The folder part of a relative path: "repository/Updates.xml" gives
+// "repository", a name alone gives "", as joinPath takes it back.
+QString folderOfRelative(const QString &relativePath);
 
 // The path made absolute, against baseFolder when it is relative (against
 // the working directory when baseFolder is empty), and cleaned of ".", ".."
@@ -43,6 +49,9 @@ bool isRoot(const QString &path);
 // compared absolute and clean, with letter case as the platform's file
 // system treats it.
 bool holds(const QString &folder, const QString &path);
+
+// The path as the standard library takes it, whatever the characters in it.
+std::filesystem::path toFileSystemPath(const QString &path);
 
 // A symbolic link or a junction; on Windows Qt also counts a .lnk shortcut
 // as a link. Qt reports a link to a folder as a folder too, and following

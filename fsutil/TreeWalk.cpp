@@ -16,7 +16,7 @@ namespace {
 QString listingFailure(const QString &folder)
 {
     std::error_code error;
-    std::filesystem::directory_iterator(std::filesystem::u8path(folder.toUtf8().toStdString()), error);
+    std::filesystem::directory_iterator(toFileSystemPath(folder), error);
     return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
 }
 

@@ -11,7 +11,7 @@ ProgressQueue::ProgressQueue(QObject *parent)
     m_timer.setSingleShot(true);
     // A coarse timer may fire a little early, and the interval is the promise.
     m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &ProgressQueue::deliver);
+    connect(&m_timer, &QTimer::timeout, this, &ProgressQueue::flush);
     m_clock.start();
 }
 
@@ -19,13 +19,13 @@ void ProgressQueue::beginStage(const QString &name)
 {
     {
         const QMutexLocker lock(&m_mutex);
-        if (!m_stage.isEmpty() && m_total.load() >= 0) {
+        if (!m_stage.isEmpty() && m_total >= 0) {
             // Whatever the last figure was, the stage is over.
-            const qint64 total = m_total.load();
+            const qint64 total = m_total;
             m_boundaries.append({m_stage, total, total});
         }
         m_stage = name;
-        m_total.store(-1);
+        m_total = -1;
         m_done.store(0);
         m_boundaries.append({name, 0, -1});
     }
@@ -36,7 +36,7 @@ void ProgressQueue::setStageTotal(qint64 total)
 {
     {
         const QMutexLocker lock(&m_mutex);
-        m_total.store(std::max<qint64>(total, 0));
+        m_total = std::max<qint64>(total, 0);
     }
     requestReport(true);
 }
@@ -68,7 +68,7 @@ void ProgressQueue::arm(bool atOnce)
 
 JobProgress ProgressQueue::current() const
 {
-    const qint64 total = m_total.load();
+    const qint64 total = m_total;
     qint64 done = m_done.load(std::memory_order_relaxed);
     // A count is made before the work, and a file may grow meanwhile; the
     // figure never claims more than the whole.
@@ -77,7 +77,7 @@ JobProgress ProgressQueue::current() const
     return {m_stage, done, total};
 }
 
-void ProgressQueue::deliver()
+void ProgressQueue::flush()
 {
     m_timer.stop();
     m_reportRequested.store(false);
@@ -90,15 +90,9 @@ void ProgressQueue::deliver()
             reports.append(current());
     }
     for (const JobProgress &report : reports) {
-        if (m_emittedAny && report == m_lastEmitted)
+        if (report == m_lastEmitted)
             continue;
         m_lastEmitted = report;
-        m_emittedAny = true;
         emit progress(report);
     }
-}
-
-void ProgressQueue::flush()
-{
-    deliver();
 }

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <optional>
 
 // The progress of a job: any thread reports (the worker copying files, the
 // job's own thread starting a tool), and `progress` comes out on the
@@ -29,8 +30,8 @@ public:
     void setStageTotal(qint64 total) override;
     void advance(qint64 amount) override;
 
-    // Emits what is still to be told, now; for the job's end, so that its
-    // last figure comes before `finished`.
+    // Emits what is still to be told, now: when the interval is up, and at
+    // the job's end, so that its last figure comes before `finished`.
     void flush();
 
     static constexpr int intervalMs = 100;
@@ -41,13 +42,12 @@ signals:
 private:
     void requestReport(bool atOnce);
     void arm(bool atOnce);
-    void deliver();
     JobProgress current() const;  // with m_mutex held
 
     mutable QMutex m_mutex;
     QString m_stage;                   // guarded by m_mutex
     QVector<JobProgress> m_boundaries; // stage beginnings and ends not yet emitted; m_mutex
-    std::atomic<qint64> m_total{-1};
+    qint64 m_total = -1;               // m_mutex
     std::atomic<qint64> m_done{0};
     std::atomic_bool m_reportRequested{false};
 
@@ -55,6 +55,5 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_nextReportMs = 0;
-    JobProgress m_lastEmitted;
-    bool m_emittedAny = false;
+    std::optional<JobProgress> m_lastEmitted;
 };

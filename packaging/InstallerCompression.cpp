@@ -50,8 +50,7 @@ int archivePartCount(const InstallerThreads &threads, LogSink &log)
     return cores;
 }
 
-QString archiveLevel(const QStringList &compressionArguments)
+int archiveLevel(const InstallerCompression &compression)
 {
-    const int at = compressionArguments.indexOf(QStringLiteral("--ac"));
-    return at >= 0 ? compressionArguments.value(at + 1) : QStringLiteral("5");
+    return usableCompressionLevel(compression).value_or(5);
 }

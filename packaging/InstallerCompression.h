@@ -48,6 +48,6 @@ constexpr int mostArchiveParts = 64;
 int archivePartCount(const InstallerThreads &threads, LogSink &log);
 
 // The level archivegen compresses at: the one the installer tools are
-// given ("--ac <level>"), or else their default, 5, so that the archives
-// come out as the tools would have made them.
-QString archiveLevel(const QStringList &compressionArguments);
+// given, or else their default, 5, so that the archives come out as the
+// tools would have made them.
+int archiveLevel(const InstallerCompression &compression);

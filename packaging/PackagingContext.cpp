@@ -61,13 +61,7 @@ std::function<bool()> PackagingContext::stopCheck() const
 }
 
 void PackagingContext::copyTree(const QString &source, const QString &target, const QStringList &patterns,
-                                bool overwrite)
-{
-    copyTreeTelling(source, target, patterns, overwrite, m_progress.advancer());
-}
-
-void PackagingContext::copyTreeTelling(const QString &source, const QString &target, const QStringList &patterns,
-                                       bool overwrite, const std::function<void(qint64)> &bytesDone)
+                                bool overwrite, const std::function<void(qint64)> &bytesDone)
 {
     if (cancelled())
         return;
@@ -108,7 +102,7 @@ void PackagingContext::copyTrees(const QVector<TreeCopyOrder> &copies)
         m_progress.advance(bytes);
     };
     for (const TreeCopyOrder &copy : copies)
-        copyTreeTelling(copy.source, copy.target, copy.patterns, copy.overwrite, bytesDone);
+        copyTree(copy.source, copy.target, copy.patterns, copy.overwrite, bytesDone);
     copiesOver = true;
     count.join();
     if (!counted && !operatorStopped())

@@ -74,12 +74,9 @@ struct PackagingContext
     // The same question for the file work, asked between pieces.
     std::function<bool()> stopCheck() const;
 
-    // A tree copy of the run that ends at the operator's stop; every file or
-    // folder that did not arrive becomes a failed step.
-    void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite);
-
-    // The tree copies of one stage, in order, each as copyTree does; their
-    // bytes, counted alongside, become the stage's size.
+    // The tree copies of one stage, in order, each ending at the operator's
+    // stop; every file or folder that did not arrive becomes a failed step.
+    // Their bytes, counted alongside, become the stage's size.
     void copyTrees(const QVector<TreeCopyOrder> &copies);
 
     // Names the failures of one tree copy as failed steps, "copy <path below
@@ -87,8 +84,8 @@ struct PackagingContext
     void recordCopyFailures(const CopyReport &report);
 
 private:
-    void copyTreeTelling(const QString &source, const QString &target, const QStringList &patterns, bool overwrite,
-                         const std::function<void(qint64)> &bytesDone);
+    void copyTree(const QString &source, const QString &target, const QStringList &patterns, bool overwrite,
+                  const std::function<void(qint64)> &bytesDone);
 
     LogSink &m_log;
     const Cancellation *const m_cancellation;

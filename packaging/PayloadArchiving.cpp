@@ -89,7 +89,7 @@ QVector<ToolCall> archivegenCalls(PackagingContext &context)
     QVector<ToolCall> calls;
     if (split.isEmpty())
         return calls;
-    const QString level = archiveLevel(context.compressionArguments);
+    const QString level = QString::number(archiveLevel(context.world.compression));
     // The parts take about as long as each other, so the archives done of
     // all of them say how far the stage is.
     ProgressSink &progress = context.progress();

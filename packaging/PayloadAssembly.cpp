@@ -1,6 +1,7 @@
 #include "packaging/PayloadAssembly.h"
 
 #include "fsutil/DirectoryCopy.h"
+#include "fsutil/FileByteCount.h"
 #include "fsutil/FileCopy.h"
 #include "packaging/ToolStep.h"
 #include "tools/LogSink.h"
@@ -13,19 +14,15 @@ namespace {
 
 void copySingleFile(PackagingContext &context, const QString &sourcePath, const QString &fileName)
 {
-    qint64 written = 0;
-    ProgressSink &progress = context.progress();
+    const std::function<void(qint64)> advance = context.progress().advancer();
+    FileByteCount count(advance);
     QString reason;
-    const FileCopyResult result =
-        copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName), context.stopCheck(), &reason,
-                          [&](qint64 bytes) {
-                              written += bytes;
-                              progress.advance(bytes);
-                          });
+    const FileCopyResult result = copyFileNoReplace(sourcePath, joinPath(context.layout.payload, fileName),
+                                                    context.stopCheck(), &reason, count.piecesWritten());
     if (result == FileCopyResult::Stopped)
         return;
     if (result != FileCopyResult::Copied)
-        progress.advance(QFileInfo(sourcePath).size() - written);
+        count.tellTheRest([&sourcePath] { return QFileInfo(sourcePath).size(); });
     const bool copied = result == FileCopyResult::Copied;
     context.log().appendLine(QStringLiteral("copy %1 %2").arg(fileName, QString::number(copied ? 1 : 0)));
     // A file the package template already placed there stays on purpose; a

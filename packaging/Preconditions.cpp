@@ -9,15 +9,6 @@
 
 namespace {
 
-// A path the run will read, and the picker whose choice leads to it.
-struct RunInput
-{
-    QString path;
-    FocusTarget picker;
-
-    bool operator==(const RunInput &other) const { return path == other.path && picker == other.picker; }
-};
-
 // Every file and folder the run reads, checked before the staging folder is
 // emptied: a mistyped path must not cost a good earlier tree. Each missing
 // one gets its line; the focus goes to the first one's picker.
@@ -47,12 +38,10 @@ bool inputsAreThere(PackagingContext &context)
     if (!QFileInfo(packageTemplates).isDir())
         missing(QStringLiteral("找不到安装程序模板：%1").arg(packageTemplates), FocusTarget::ProjectPicker);
 
-    QVector<RunInput> folders;
-    const auto readFrom = [&](const QString &folder) {
-        const FocusTarget picker =
-            folder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
-        if (!folders.contains(RunInput{folder, picker}))
-            folders.append({folder, picker});
+    QStringList folders;
+    const auto readFrom = [&folders](const QString &folder) {
+        if (!folders.contains(folder))
+            folders.append(folder);
     };
     for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, inputs.qtBinFolder)) {
         // The Qt bin folder was checked with the tools before the run.
@@ -61,9 +50,12 @@ bool inputsAreThere(PackagingContext &context)
     }
     for (const PayloadTree &tree : payloadTreeList(context.productFolder, context.sourceTree))
         readFrom(tree.sourceFolder);
-    for (const RunInput &folder : folders) {
-        if (!QFileInfo(folder.path).isDir())
-            missing(QStringLiteral("找不到文件夹：%1").arg(folder.path), folder.picker);
+    for (const QString &folder : qAsConst(folders)) {
+        // The picker whose choice leads to the folder.
+        const FocusTarget picker =
+            folder.startsWith(context.sourceTree) ? FocusTarget::ProjectPicker : FocusTarget::ProductPicker;
+        if (!QFileInfo(folder).isDir())
+            missing(QStringLiteral("找不到文件夹：%1").arg(folder), picker);
     }
     return allThere;
 }
@@ -92,11 +84,6 @@ StageEnd checkPreconditions(PackagingContext &context)
     QStringList productInputs{context.productFolder, pluginBuildFolder(context.productFolder)};
     for (const PayloadFile &file : payloadFileList(context.productFolder, context.sourceTree, context.inputs.qtBinFolder))
         productInputs.append(file.sourceFolder);
-    QStringList shares;
-    for (const QString &share : {context.world.pluginShareFolder, context.world.releaseShareFolder}) {
-        if (!share.isEmpty())
-            shares.append(share);
-    }
     const ProtectedFolders protectedFolders{
         context.sourceTree,
         // The build that holds the product's release folder, its plug-ins
@@ -108,7 +95,8 @@ StageEnd checkPreconditions(PackagingContext &context)
         host.working,
         host.program,
         host.home,
-        shares,
+        // A share that is not set is passed over.
+        {context.world.pluginShareFolder, context.world.releaseShareFolder},
     };
     switch (judgeStagingFolder(staging, protectedFolders)) {
     case StagingVerdict::Safe:

@@ -3,8 +3,6 @@
 #include "packaging/PackagingContext.h"
 #include "packaging/ReleaseRecord.h"
 
-class QDateTime;
-
 // Asks git which commit the source tree is at, for the release record; a
 // tree git cannot tell about is recorded without one.
 JobStep sourceCommitStep(PackagingContext &context);

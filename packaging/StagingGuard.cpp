@@ -12,7 +12,7 @@ namespace {
 
 std::optional<FileIdentity> identityOf(const QString &path)
 {
-    return fileIdentityOf(std::filesystem::u8path(path.toUtf8().toStdString()));
+    return fileIdentityOf(toFileSystemPath(path));
 }
 
 // The identities of a resolved path and of every existing folder above it,

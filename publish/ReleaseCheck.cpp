@@ -1,5 +1,6 @@
 #include "publish/ReleaseCheck.h"
 
+#include "fsutil/FileDigest.h"
 #include "fsutil/FilePaths.h"
 #include "packaging/ReleaseRecord.h"
 #include "packaging/StagingLayout.h"
@@ -92,8 +93,7 @@ private:
                 ++differences;
             }
             m_result.sha256.insert(file.path, file.digest.sha256);
-            m_sha1.insert(file.path, file.digest.sha1);
-            m_size.insert(file.path, file.digest.size);
+            m_read.insert(file.path, file.digest);
         }
         for (const QString &path : listing.unreadable) {
             present.insert(path);
@@ -119,7 +119,7 @@ private:
     bool repositoryIsWhole()
     {
         const QString updatesBelowOutput = m_repositoryBelowOutput + QStringLiteral("/Updates.xml");
-        if (!m_sha1.contains(updatesBelowOutput))
+        if (!m_read.contains(updatesBelowOutput))
             return true;
         const QString updatesPath = outputPath(updatesBelowOutput);
         const std::optional<RepositoryIndex> index = readRepositoryIndexAt(updatesPath);
@@ -142,19 +142,19 @@ private:
     QString problemWith(const IndexedArchive &archive) const
     {
         const QString path = m_repositoryBelowOutput + QLatin1Char('/') + archive.path;
-        if (!m_sha1.contains(path))
+        if (!m_read.contains(path))
             return QStringLiteral("文件不存在");
         // What a tool stopped while compressing leaves behind; no archive
         // of the framework is ever empty.
-        if (m_size.value(path) == 0)
+        if (m_read.value(path).size == 0)
             return QStringLiteral("文件是空的");
-        const QByteArray actual = m_sha1.value(path);
+        const QByteArray actual = m_read.value(path).sha1;
         if (!archive.statedSha1.isEmpty() && archive.statedSha1 != actual)
             return QStringLiteral("SHA-1 与 Updates.xml 中写的不同");
         if (!archive.checksumFileBeside)
             return QString();
         const QString checksumPath = path + QStringLiteral(".sha1");
-        if (!m_sha1.contains(checksumPath))
+        if (!m_read.contains(checksumPath))
             return QStringLiteral("旁边没有 .sha1 文件");
         if (sha1StatedAt(outputPath(checksumPath)) != actual)
             return QStringLiteral("SHA-1 与它的 .sha1 文件中写的不同");
@@ -166,8 +166,7 @@ private:
     const std::function<bool()> &m_stopRequested;
     const QString m_repositoryBelowOutput;
     ReleaseCheck m_result;
-    QHash<QString, QByteArray> m_sha1;
-    QHash<QString, qint64> m_size;
+    QHash<QString, FileDigest> m_read;  // the files of output/ that could be read
 };
 
 } // namespace

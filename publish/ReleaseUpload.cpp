@@ -118,7 +118,6 @@ UploadJob::UploadJob(const QString &stagingFolder, const ReleaseShare &share, Sh
     , m_share(share)
     , m_connection(connection)
     , m_credentials(credentials)
-    , m_source(m_layout.output)
     , m_repositoryPath(releaseRepositoryPath(share.server))
 {
 }
@@ -160,8 +159,8 @@ StageEnd UploadJob::checkAndProbe()
         m_outcome = UploadOutcome::NothingToUpload;
         return StageEnd::EndRun;
     }
-    if (!QFileInfo(m_source).isDir()) {
-        m_outcome = reportNothingToUpload(m_source, log());
+    if (!QFileInfo(m_layout.output).isDir()) {
+        m_outcome = reportNothingToUpload(m_layout.output, log());
         return StageEnd::EndRun;
     }
     // Once a file is on the share, customers may fetch it: what is not the
@@ -224,14 +223,14 @@ StageEnd UploadJob::publish()
     const QStringList everyFileWithADot{QStringLiteral("*.*")};
     ProgressSink &progress = progressSink();
     progress.beginStage(QStringLiteral("上传"));
-    progress.setStageTotal(treeBytes(m_source, everyFileWithADot, QString(), stopRequested));
-    const PublicationReport report = publishTree(m_source, m_repositoryPath, everyFileWithADot, log(), stopRequested,
+    progress.setStageTotal(treeBytes(m_layout.output, everyFileWithADot, QString(), stopRequested));
+    const PublicationReport report = publishTree(m_layout.output, m_repositoryPath, everyFileWithADot, log(), stopRequested,
                                                  m_sourceSha256, progress.advancer());
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     if (m_needsConnection)
         m_connection.disconnect(m_repositoryPath.toStdWString());
-    m_outcome = reportPublication(report, m_source, m_repositoryPath, log());
+    m_outcome = reportPublication(report, m_layout.output, m_repositoryPath, log());
     m_reported = true;
     return StageEnd::GoOn;
 }

@@ -87,7 +87,6 @@ private:
     const ReleaseShare m_share;
     ShareConnection &m_connection;
     CredentialStore &m_credentials;
-    const QString m_source;
     QHash<QString, QByteArray> m_sourceSha256;  // of output's files, as checked
     const QString m_repositoryPath;
     bool m_needsConnection = false;

@@ -36,19 +36,6 @@ QString childText(const QDomElement &element, const QString &name)
     return element.firstChildElement(name).text().trimmed();
 }
 
-} // namespace
-
-QStringList RepositoryIndex::describedFiles() const
-{
-    QStringList files;
-    for (const IndexedArchive &archive : archives) {
-        files.append(archive.path);
-        if (archive.checksumFileBeside)
-            files.append(archive.path + QStringLiteral(".sha1"));
-    }
-    return files;
-}
-
 std::optional<RepositoryIndex> readRepositoryIndex(const QByteArray &updatesXml)
 {
     QDomDocument document;
@@ -92,6 +79,19 @@ QByteArray statedSha1(const QByteArray &checksumFile)
     static const QRegularExpression sha1(QStringLiteral("^[0-9a-fA-F]{40}$"));
     const QString text = QString::fromLatin1(checksumFile.trimmed());
     return sha1.match(text).hasMatch() ? text.toLower().toLatin1() : QByteArray();
+}
+
+} // namespace
+
+QStringList RepositoryIndex::describedFiles() const
+{
+    QStringList files;
+    for (const IndexedArchive &archive : archives) {
+        files.append(archive.path);
+        if (archive.checksumFileBeside)
+            files.append(archive.path + QStringLiteral(".sha1"));
+    }
+    return files;
 }
 
 std::optional<RepositoryIndex> readRepositoryIndexAt(const QString &updatesXmlPath)

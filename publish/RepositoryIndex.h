@@ -33,18 +33,14 @@ struct RepositoryIndex
     QStringList describedFiles() const;
 };
 
-// The index of an Updates.xml's bytes; none when they are not an Updates.xml
-// that can be read (not XML, another root, a component without a name or a
-// version, a name that would lead out of the repository).
-std::optional<RepositoryIndex> readRepositoryIndex(const QByteArray &updatesXml);
-
-// The same for the Updates.xml at a path; none also when it cannot be read.
+// The index of the Updates.xml at a path; none when it cannot be read or is
+// not an Updates.xml that can be read (not XML, another root, a component
+// without a name or a version, a name that would lead out of the
+// repository).
 std::optional<RepositoryIndex> readRepositoryIndexAt(const QString &updatesXmlPath);
 
-// The SHA-1 a ".sha1" file states, lower case, or an empty text when it
-// holds none: the framework writes forty hexadecimal digits and nothing
-// else, and a line end added by hand is allowed.
-QByteArray statedSha1(const QByteArray &checksumFile);
-
-// The SHA-1 the ".sha1" file at a path states; empty when it cannot be read.
+// The SHA-1 the ".sha1" file at a path states, lower case, or an empty text
+// when it cannot be read or holds none: the framework writes forty
+// hexadecimal digits and nothing else, and a line end added by hand is
+// allowed.
 QByteArray sha1StatedAt(const QString &checksumFilePath);

@@ -20,12 +20,6 @@ bool isInside(const QString &relativePath, const QString &relativeFolder)
     return relativeFolder.isEmpty() || relativePath.startsWith(relativeFolder + QLatin1Char('/'));
 }
 
-QString folderOf(const QString &relativeFile)
-{
-    const int slash = relativeFile.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : relativeFile.left(slash);
-}
-
 // What a file of the source meets in the target.
 enum class Placement {
     NewName,    // nothing under its name, or something that is no file
@@ -149,7 +143,7 @@ private:
             const QString targetPath = joinPath(m_targetDir, updateList);
             if (!QFileInfo(targetPath).isFile())
                 continue;
-            const QString folder = folderOf(updateList);
+            const QString folder = folderOfRelative(updateList);
             const std::optional<RepositoryIndex> index = readRepositoryIndexAt(targetPath);
             if (!index) {
                 m_describedFolders.append(folder);
@@ -174,7 +168,7 @@ private:
     Placement placementOf(const QString &relativePath)
     {
         const QFileInfo target(joinPath(m_targetDir, relativePath));
-        if (!target.exists() || !target.isFile())
+        if (!target.isFile())
             return Placement::NewName;
         const QString sourcePath = joinPath(m_sourceDir, relativePath);
         if (target.size() != QFileInfo(sourcePath).size())
@@ -213,7 +207,6 @@ private:
         const QString sourcePath = joinPath(m_sourceDir, relativePath);
         const Placement placement = m_placement.value(relativePath);
         if (placement == Placement::Unchanged) {
-            ++m_report.filesUnchanged;
             m_log.appendLine(QStringLiteral("copy %1 unchanged").arg(sourcePath));
             if (m_bytesDone)
                 m_bytesDone(QFileInfo(sourcePath).size());

@@ -16,7 +16,6 @@ struct PublicationReport
     bool targetReady = false;    // the target folder existed or was made
     int filesPublished = 0;
     int filesFailed = 0;         // tried and failed, or inside a folder that could not be made
-    int filesUnchanged = 0;      // already in the target with the same content: not written again
     int foldersSkipped = 0;      // target folders that could not be made
     int updateListsInSource = 0;
     int updateListsPublished = 0;

@@ -1,14 +1,10 @@
 #include "publish/UploadOrder.h"
 
+#include "fsutil/FilePaths.h"
+
 #include <QSet>
 
 namespace {
-
-QString folderOf(const QString &relativeFile)
-{
-    const int slash = relativeFile.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : relativeFile.left(slash);
-}
 
 QString nameOf(const QString &relativeFile)
 {
@@ -34,14 +30,14 @@ UploadOrder orderForUpload(const QStringList &relativeFiles, const std::function
     QSet<QString> repositoryFolders;
     for (const QString &file : relativeFiles) {
         if (isUpdateList(file))
-            repositoryFolders.insert(folderOf(file).toCaseFolded());
+            repositoryFolders.insert(folderOfRelative(file).toCaseFolded());
     }
 
     UploadOrder order;
     for (const QString &file : relativeFiles) {
         if (isUpdateList(file))
             order.updateLists.append(file);
-        else if (isMetadataArchiveName(nameOf(file)) && repositoryFolders.contains(folderOf(file).toCaseFolded()))
+        else if (isMetadataArchiveName(nameOf(file)) && repositoryFolders.contains(folderOfRelative(file).toCaseFolded()))
             order.metadataArchives.append(file);
         else if (replaces && replaces(file))
             order.replacements.append(file);

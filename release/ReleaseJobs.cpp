@@ -40,12 +40,6 @@ PackagingWorld worldFor(const PackagingRequest &request)
     return world;
 }
 
-class SilentLog final : public LogSink
-{
-public:
-    void appendLine(const QString &) override {}
-};
-
 } // namespace
 
 QString runLogFolder()
@@ -74,7 +68,7 @@ UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
 
 ReleaseRecord recordOfRunNotStarted(const PackagingRequest &request, const QString &stoppingLine)
 {
-    SilentLog silent;
+    NoLog silent;
     const PackagingContext context(request.inputs, worldFor(request), silent);
     ReleaseRecord record = recordOfRun(context, RunEnding::Stopped, QDateTime::currentDateTime());
     record.endingLine = stoppingLine;

@@ -10,3 +10,10 @@ public:
     virtual ~LogSink() = default;
     virtual void appendLine(const QString &text) = 0;
 };
+
+// For a unit whose lines nobody reads.
+class NoLog final : public LogSink
+{
+public:
+    void appendLine(const QString &) override {}
+};

@@ -48,20 +48,18 @@ for program in "${programs[@]}"; do
     name="$(basename "$program" .exe)"
     log="$log_dir/$name.txt"
     run_program
-    # A program that hangs is ended at the limit and shown with its log so
-    # far; it runs once more so that a rare stall of wine itself does not
-    # fail the build, and a second hang counts as a failure.
-    if [ "$status" -eq 124 ]; then
-        echo "$name hung under wine; its log so far:"
-        [ -f "$log" ] && tail -n 5 "$log"
-        echo "Running $name once more."
-        run_program
-    fi
-    # A program that wrote no log never reached its first test: wine did not
-    # start it. What wine said is shown, and it runs once more.
-    if [ ! -f "$log" ]; then
-        echo "$name wrote no log; what wine printed:"
-        cat "$log_dir/$name.wine.txt"
+    # A rare stall or failed start of wine itself must not fail the build:
+    # a program that hangs (ended at the limit and shown with its log so far)
+    # or wrote no log (wine never started it; what wine said is shown) runs
+    # once more, and a second time counts as a failure.
+    if [ "$status" -eq 124 ] || [ ! -f "$log" ]; then
+        if [ "$status" -eq 124 ]; then
+            echo "$name hung under wine; its log so far:"
+            [ -f "$log" ] && tail -n 5 "$log"
+        else
+            echo "$name wrote no log; what wine printed:"
+            cat "$log_dir/$name.wine.txt"
+        fi
         echo "Running $name once more."
         run_program
     fi
