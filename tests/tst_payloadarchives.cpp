@@ -615,7 +615,7 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
 
     const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
 
-    QVERIFY(sinceStop.isValid());
+    QVERIFY2(sinceStop.isValid(), qPrintable(run.logLines().join(QLatin1Char('\n'))));
     QVERIFY2(sinceStop.elapsed() < 15000, qPrintable(QString::number(sinceStop.elapsed())));
     QCOMPARE(result.ending, RunEnding::Cancelled);
     const QStringList lines = run.logLines();

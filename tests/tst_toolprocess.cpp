@@ -428,10 +428,10 @@ void ToolProcessTest::stoppedToolTakesWhatItStartedAlong_data()
 
 void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
 {
-    QFETCH(bool, byTheOperator);
 #ifdef Q_OS_WIN
     QSKIP("needs a POSIX shell to start a helper; the Windows build ends tools through a job object");
 #else
+    QFETCH(bool, byTheOperator);
     QTemporaryDir folder;
     const QString pidFile = folder.filePath(QStringLiteral("helper.pid"));
     const ToolInvocation tool = toolWithAHelper(pidFile, byTheOperator ? 60000 : 1500);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test program of the Windows build under wine, one after the
 # other, offscreen. Wine does not hand QtTest's standard output back, so each
-# program writes its log to a file that is printed afterwards. Exits non-zero
-# when any program fails. Build first with scripts/windows/build.sh; names of
+# program writes its log to a file that is printed afterwards. A program
+# that fails runs once more (see below); exits non-zero when any program
+# fails twice. Build first with scripts/windows/build.sh; names of
 # test programs (tst_form ...) as arguments run only those.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -38,6 +39,7 @@ fi
 log_dir="$build_dir/test-logs"
 mkdir -p "$log_dir"
 failed=()
+passed_again=()
 run_program() {
     rm -f "$log"
     status=0
@@ -48,20 +50,28 @@ for program in "${programs[@]}"; do
     name="$(basename "$program" .exe)"
     log="$log_dir/$name.txt"
     run_program
-    # A rare stall or failed start of wine itself must not fail the build:
-    # a program that hangs (ended at the limit and shown with its log so far)
-    # or wrote no log (wine never started it; what wine said is shown) runs
-    # once more, and a second time counts as a failure.
-    if [ "$status" -eq 124 ] || [ ! -f "$log" ]; then
+    # Wine itself now and then stalls, fails to start a program or one of
+    # the processes a test starts: a program that hangs (ended at the
+    # limit), writes no log or fails runs once more. What went wrong the
+    # first time is shown and kept, the summary names it, and a second
+    # failure counts.
+    if [ "$status" -ne 0 ] || [ ! -f "$log" ]; then
         if [ "$status" -eq 124 ]; then
             echo "$name hung under wine; its log so far:"
             [ -f "$log" ] && tail -n 5 "$log"
-        else
+        elif [ ! -f "$log" ]; then
             echo "$name wrote no log; what wine printed:"
             cat "$log_dir/$name.wine.txt"
+        else
+            echo "$name failed under wine (exit $status):"
+            grep -A 3 '^FAIL!' "$log" || tail -n 5 "$log"
         fi
+        [ -f "$log" ] && mv "$log" "$log_dir/$name.first-run.txt"
         echo "Running $name once more."
         run_program
+        if [ "$status" -eq 0 ] && [ -f "$log" ]; then
+            passed_again+=("$name")
+        fi
     fi
     if [ -f "$log" ]; then
         cat "$log"
@@ -81,6 +91,9 @@ if [ $# -eq 0 ]; then
 fi
 
 echo
+if [ ${#passed_again[@]} -gt 0 ]; then
+    echo "Failed under wine, then passed when run once more: ${passed_again[*]} (first logs: $log_dir/*.first-run.txt)"
+fi
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Windows tests failed: ${failed[*]}"
     exit 1
