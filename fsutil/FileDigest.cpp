@@ -1,5 +1,7 @@
 #include "fsutil/FileDigest.h"
 
+#include "fsutil/Sha256.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -17,7 +19,7 @@ FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequ
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return digest;
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    Sha256 sha256;
     QCryptographicHash sha1(QCryptographicHash::Sha1);
     QByteArray piece(static_cast<int>(pieceSize), Qt::Uninitialized);
     for (;;) {
@@ -30,13 +32,14 @@ FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequ
             return digest;
         if (got == 0)
             break;
-        sha256.addData(piece.constData(), static_cast<int>(got));
+        sha256.add(piece.constData(), static_cast<std::size_t>(got));
         if (alsoSha1)
             sha1.addData(piece.constData(), static_cast<int>(got));
         digest.size += got;
     }
     digest.result = FileDigest::Result::Read;
-    digest.sha256 = sha256.result().toHex();
+    const Sha256::Digest sum = sha256.finish();
+    digest.sha256 = QByteArray(reinterpret_cast<const char *>(sum.data()), int(sum.size())).toHex();
     if (alsoSha1)
         digest.sha1 = sha1.result().toHex();
     return digest;
