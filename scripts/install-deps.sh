@@ -6,6 +6,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
     build-essential cmake ninja-build git
+    # Rebuilds after a small change, and clones of the same tree side by
+    # side, reuse what was compiled before.
+    ccache
     qtbase5-dev qtbase5-dev-tools libqt5xml5 qtkeychain-qt5-dev
     xvfb xauth fonts-noto-cjk
     g++-mingw-w64-x86-64

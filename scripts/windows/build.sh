@@ -17,6 +17,7 @@ archive="${1:-${MINGW_DEPS_ARCHIVE:-}}"
 deps_dir="$build_dir/deps"
 
 "$root/scripts/windows/install-deps.sh"
+source "$root/scripts/compiler-cache.sh"
 mkdir -p "$build_dir"
 
 unpack_archive() {
