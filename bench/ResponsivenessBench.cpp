@@ -103,7 +103,10 @@ public:
 class NoCredentials : public CredentialStore
 {
 public:
-    void readPassword(const QString &, const QString &, Answer answer) override { answer(std::nullopt); }
+    void readPassword(const QString &, const QString &, const QObject *, Answer answer) override
+    {
+        answer(std::nullopt);
+    }
 };
 
 const QStringList everyFileWithADot{QStringLiteral("*.*")};

@@ -8,6 +8,9 @@
 // Calls onInterrupt for every Ctrl+C and every request to terminate (SIGINT
 // and SIGTERM; on Windows Ctrl+C, Ctrl+Break and the console being closed),
 // instead of ending the process. onInterrupt runs on a thread of its own,
-// never inside a signal handler, so it may post to the event loop. Watching
-// starts once per process; a second call replaces the callback.
+// never inside a signal handler, so it may post to the event loop; it must
+// return quickly and never call back in here. Watching starts once per
+// process; a second call replaces the callback, and returns only once a call
+// of the callback it replaces is over, so that whatever that callback refers
+// to may go away right after.
 void watchConsoleInterrupts(std::function<void()> onInterrupt);

@@ -13,6 +13,9 @@ namespace {
 // and a thread of its own turns the byte into the call.
 int wakeUpPipe[2] = {-1, -1};
 
+// Held for the whole of a call, not only while the callback is read: the
+// callback refers to the command, and whoever replaces it must know that no
+// call into the old one is still under way.
 std::mutex callbackGuard;
 std::function<void()> &callback()
 {
@@ -31,13 +34,9 @@ void relayInterrupts()
 {
     char byte = 0;
     while (::read(wakeUpPipe[0], &byte, 1) == 1) {
-        std::function<void()> onInterrupt;
-        {
-            const std::lock_guard<std::mutex> lock(callbackGuard);
-            onInterrupt = callback();
-        }
-        if (onInterrupt)
-            onInterrupt();
+        const std::lock_guard<std::mutex> lock(callbackGuard);
+        if (callback())
+            callback()();
     }
 }
 

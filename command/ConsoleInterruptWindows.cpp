@@ -6,6 +6,9 @@
 
 namespace {
 
+// Held for the whole of a call, not only while the callback is read: the
+// callback refers to the command, and whoever replaces it must know that no
+// call into the old one is still under way.
 std::mutex callbackGuard;
 std::function<void()> &callback()
 {
@@ -21,13 +24,9 @@ BOOL WINAPI onControl(DWORD event)
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT: {
-        std::function<void()> onInterrupt;
-        {
-            const std::lock_guard<std::mutex> lock(callbackGuard);
-            onInterrupt = callback();
-        }
-        if (onInterrupt)
-            onInterrupt();
+        const std::lock_guard<std::mutex> lock(callbackGuard);
+        if (callback())
+            callback()();
         return TRUE;
     }
     default:

@@ -18,7 +18,7 @@ ProgressQueue::ProgressQueue(QObject *parent)
 void ProgressQueue::beginStage(const QString &name)
 {
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_stage.isEmpty() && m_total >= 0) {
             // Whatever the last figure was, the stage is over.
             const qint64 total = m_total;
@@ -35,7 +35,7 @@ void ProgressQueue::beginStage(const QString &name)
 void ProgressQueue::setStageTotal(qint64 total)
 {
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_total = std::max<qint64>(total, 0);
     }
     requestReport(true);
@@ -84,7 +84,7 @@ void ProgressQueue::flush()
     m_nextReportMs = m_clock.elapsed() + intervalMs;
     QVector<JobProgress> reports;
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         reports.swap(m_boundaries);
         if (!m_stage.isEmpty())
             reports.append(current());

@@ -4,12 +4,12 @@
 #include "tools/ProgressSink.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QObject>
 #include <QTimer>
 #include <QVector>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 // The progress of a job: any thread reports (the worker copying files, the
@@ -44,7 +44,8 @@ private:
     void arm(bool atOnce);
     JobProgress current() const;  // with m_mutex held
 
-    mutable QMutex m_mutex;
+    // The standard library's, which the thread checker sees (see LineQueue).
+    mutable std::mutex m_mutex;
     QString m_stage;                   // guarded by m_mutex
     QVector<JobProgress> m_boundaries; // stage beginnings and ends not yet emitted; m_mutex
     qint64 m_total = -1;               // m_mutex

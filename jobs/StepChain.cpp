@@ -3,6 +3,7 @@
 #include "tools/Cancellation.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 JobStep JobStep::files(std::function<StageEnd()> work)
@@ -43,6 +44,14 @@ StepChain::StepChain(ToolRunner &tools, ToolGroup &toolGroup, const Cancellation
     , m_toolGroup(toolGroup)
     , m_cancellation(cancellation)
 {
+    // Files and tools see the stop themselves and end their step; an answer
+    // someone else owes (a keyring waiting to be unlocked) may never come, so
+    // the chain stops waiting for it. Queued, so that a stop asked from
+    // inside a step never ends the chain under that step's feet.
+    connect(&m_cancellation, &Cancellation::requested, this, [this] {
+        if (m_awaitingAnswer)
+            conclude(false);
+    }, Qt::QueuedConnection);
     connect(&m_tools, &ToolRunner::finished, this, [this](const ToolOutcome &outcome) {
         if (!m_running || m_current < 0 || m_current >= m_steps.size() || !m_steps.at(m_current).tool)
             return;
@@ -107,15 +116,22 @@ void StepChain::next()
         return;
     }
     if (step.later) {
-        const int current = m_current;
+        const quint64 awaited = ++m_answersAwaited;
+        m_awaitingAnswer = true;
         // The answer may come from inside the call itself; the chain goes
-        // on from the event loop either way.
-        step.later([this, current](StageEnd end) {
+        // on from the event loop either way. It may also come after the
+        // chain stopped waiting for it, or after the chain has gone.
+        const QPointer<StepChain> chain(this);
+        step.later([chain, awaited](StageEnd end) {
+            if (!chain)
+                return;
             QMetaObject::invokeMethod(
-                this,
-                [this, current, end] {
-                    if (m_running && m_current == current)
-                        stepEnded(end);
+                chain,
+                [chain, awaited, end] {
+                    if (chain && chain->m_awaitingAnswer && chain->m_answersAwaited == awaited) {
+                        chain->m_awaitingAnswer = false;
+                        chain->stepEnded(end);
+                    }
                 },
                 Qt::QueuedConnection);
         });
@@ -160,6 +176,7 @@ void StepChain::stepEnded(StageEnd end)
 
 void StepChain::conclude(bool ranThrough)
 {
+    m_awaitingAnswer = false;
     m_running = false;
     m_steps.clear();
     m_current = -1;

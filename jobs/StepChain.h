@@ -51,7 +51,8 @@ struct JobStep
 // continues it. The chain ends after the last step, after a step that ends
 // it, or at the operator's stop, which is seen between any two steps and
 // inside them (the runner and the group end their tools, the file work asks
-// between pieces).
+// between pieces; a step answered later is given up on at once, and its late
+// answer ignored).
 class StepChain : public QObject
 {
     Q_OBJECT
@@ -83,6 +84,10 @@ private:
     QVector<JobStep> m_steps;
     int m_current = -1;
     bool m_running = false;
+    // The answered-later step under way, if any: answers to an earlier one
+    // (or to one the stop gave up on) are told apart by their number.
+    bool m_awaitingAnswer = false;
+    quint64 m_answersAwaited = 0;
     QThread *m_worker = nullptr;
     StageEnd m_workerEnd = StageEnd::GoOn;
 };

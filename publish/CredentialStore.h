@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 #include <functional>
 #include <optional>
 
@@ -16,6 +18,9 @@ public:
     virtual ~CredentialStore() = default;
 
     // Looks the password up without waiting for the store: answer is called
-    // on the caller's thread once it is known, possibly before this returns.
-    virtual void readPassword(const QString &service, const QString &account, Answer answer) = 0;
+    // on the receiver's thread once it is known, possibly before this
+    // returns. A store can take as long as it likes (a keyring waiting to be
+    // unlocked), so the answer is never delivered once the receiver is gone.
+    virtual void readPassword(const QString &service, const QString &account, const QObject *receiver,
+                              Answer answer) = 0;
 };

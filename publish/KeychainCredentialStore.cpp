@@ -39,13 +39,18 @@ QString passwordFromStoredBytes(const QByteArray &bytes, KeychainKind kind)
     return QString::fromUtf8(bytes);
 }
 
-void KeychainCredentialStore::readPassword(const QString &service, const QString &account, Answer answer)
+void KeychainCredentialStore::readPassword(const QString &service, const QString &account, const QObject *receiver,
+                                           Answer answer)
 {
     const KeychainEntry entry = keychainEntryFor(service, account, platformKeychain);
-    // Deletes itself once it has answered.
+    // Deletes itself once it has answered. It is not the receiver's child:
+    // the keyring's pending request still refers to it, so it has to live
+    // until the keyring replies, even when nobody wants the reply any more.
+    // The receiver as the connection's context keeps that reply from
+    // reaching a receiver that has gone meanwhile.
     auto *job = new QKeychain::ReadPasswordJob(entry.service);
     job->setKey(entry.key);
-    QObject::connect(job, &QKeychain::Job::finished, [answer](QKeychain::Job *finished) {
+    QObject::connect(job, &QKeychain::Job::finished, receiver, [answer](QKeychain::Job *finished) {
         const auto *read = static_cast<QKeychain::ReadPasswordJob *>(finished);
         // A missing entry, a locked keyring or no keyring at all: each
         // leaves the connection to the system's own credentials.

@@ -11,7 +11,8 @@
 class KeychainCredentialStore final : public CredentialStore
 {
 public:
-    void readPassword(const QString &service, const QString &account, Answer answer) override;
+    void readPassword(const QString &service, const QString &account, const QObject *receiver,
+                      Answer answer) override;
 };
 
 // The two ways a keychain files an entry. The macOS keychain files them like

@@ -191,8 +191,16 @@ void UploadJob::lookUpPassword(const std::function<void(StageEnd)> &done)
         done(StageEnd::GoOn);
         return;
     }
-    m_credentials.readPassword(releaseCredentialService(), m_share.userName,
+    // The job is the receiver, so an answer that comes after the job has
+    // gone is dropped by the store; one that comes after a stop is dropped
+    // here, since nothing will connect with it.
+    m_credentials.readPassword(releaseCredentialService(), m_share.userName, this,
                                [this, done](std::optional<QString> password) {
+                                   if (cancelRequested()) {
+                                       if (password)
+                                           password->fill(QChar(0));
+                                       return;
+                                   }
                                    m_password = std::move(password);
                                    done(StageEnd::GoOn);
                                });

@@ -9,6 +9,8 @@ packages=(
     # Rebuilds after a small change, and clones of the same tree side by
     # side, reuse what was compiled before.
     ccache
+    # The runtimes of the sanitizer builds (scripts/sanitize.sh, scripts/tsan.sh).
+    libasan8 libubsan1 libtsan2
     qtbase5-dev qtbase5-dev-tools libqt5xml5 qtkeychain-qt5-dev
     xvfb xauth fonts-noto-cjk
     g++-mingw-w64-x86-64

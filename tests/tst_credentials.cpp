@@ -32,7 +32,8 @@ std::optional<QString> readBack(CredentialStore &store, const QString &service, 
 {
     bool answered = false;
     std::optional<QString> password;
-    store.readPassword(service, account, [&](std::optional<QString> found) {
+    const QObject receiver;
+    store.readPassword(service, account, &receiver, [&](std::optional<QString> found) {
         answered = true;
         password = std::move(found);
     });

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "command/ConsoleInterrupt.h"
 #include "command/TerminalProgress.h"
 #include "settings/AppSettings.h"
 #include "support/CompleteRun.h"
@@ -29,6 +30,12 @@
 #include <QTest>
 #include <QTextCodec>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -269,6 +276,7 @@ private slots:
     void commandLineErrorsGoToStandardErrorWithStatus64();
     void helpAndVersionExitZero();
     void interruptStopsTheRunningToolAndStartsNoOther();
+    void unwatchingWaitsForAnInterruptUnderWay();
     void aSecondRunOnAStagingFolderInUseIsRefusedAndRemovesNothing();
     void aLockLeftByARunThatCrashedDoesNotBlockTheNext();
     void uploadFollowsACompleteRunWhenAskedFor();
@@ -472,6 +480,49 @@ void ReleaseCommandTest::interruptStopsTheRunningToolAndStartsNoOther()
     QVERIFY(!result.lines.join(QLatin1Char('\n')).contains(QStringLiteral("timed out")));
     for (const char *tool : {"robocopy", "repogen", "binarycreator.exe"})
         QVERIFY2(tools.calls(QLatin1String(tool)).isEmpty(), tool);
+#endif
+}
+
+void ReleaseCommandTest::unwatchingWaitsForAnInterruptUnderWay()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("raises SIGINT; the console control handler cannot be reached from a test on this system");
+#else
+    // The interrupt is held inside its call until the command has stopped
+    // watching, as if the thread had been descheduled there; the command's
+    // end must not get past the watch while the call still runs, since the
+    // call refers to the command on the stack being left.
+    std::mutex guard;
+    std::condition_variable changed;
+    bool callUnderWay = false;
+    bool unwatched = false;
+    std::atomic_bool unwatchedDuringTheCall{false};
+    watchConsoleInterrupts([&] {
+        std::unique_lock<std::mutex> lock(guard);
+        callUnderWay = true;
+        changed.notify_all();
+        // A mended watch keeps the command waiting, so this gives up after a
+        // while; one that does not wait is seen to come back meanwhile.
+        changed.wait_for(lock, std::chrono::seconds(1), [&] { return unwatched; });
+        unwatchedDuringTheCall = unwatched;
+        callUnderWay = false;
+    });
+    QCOMPARE(::raise(SIGINT), 0);
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        QVERIFY(changed.wait_for(lock, std::chrono::seconds(30), [&] { return callUnderWay; }));
+    }
+    std::thread commandEnd([&] {
+        watchConsoleInterrupts({});
+        const std::lock_guard<std::mutex> lock(guard);
+        unwatched = true;
+        changed.notify_all();
+    });
+    commandEnd.join();
+
+    QVERIFY2(!unwatchedDuringTheCall, "the watch was given up while the interrupt was still being delivered");
+    const std::lock_guard<std::mutex> lock(guard);
+    QVERIFY(!callUnderWay);
 #endif
 }
 

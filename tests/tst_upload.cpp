@@ -129,6 +129,8 @@ private slots:
     void unchangedFilesAreNotWrittenAgain();
     void failureAfterASameNameReplacementSaysTheShareMayNoLongerMatch();
     void failureAmongNewNamesHoldsTheReplacementsBack();
+    void stopDuringThePasswordLookUpEndsAtOnceAndDropsTheLateAnswer();
+    void uploadGoneDuringThePasswordLookUpIsNeverAnswered();
 
     void windowUploadsTheStagingFolderShownAtTheClick();
     void windowDisablesBothButtonsWhileUploading();
@@ -990,6 +992,82 @@ void UploadTest::failureAmongNewNamesHoldsTheReplacementsBack()
     FileStates now = fileStatesBelow(world.repository);
     for (auto file = previous.cbegin(); file != previous.cend(); ++file)
         QCOMPARE(now.value(file.key()).first, file.value().first);
+}
+
+namespace {
+
+// An upload whose share needs a connection, with the password of its
+// account in a store that answers only when the test lets it.
+struct PendingLookUpWorld
+{
+    PendingLookUpWorld()
+        : connection(true, &log)
+    {
+        FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "installer");
+        recorded = recordCompleteRun(world.staging);
+        world.hideShareBehind(connection);
+        credentials.store(QStringLiteral("Starlingcraft release share"), QStringLiteral("builder"),
+                          QStringLiteral("s3cret"));
+        credentials.answerLater();
+    }
+
+    // Started and followed; returns once the look-up is under way.
+    bool startUntilLookUp(UploadJob &job)
+    {
+        QObject::connect(&job, &Job::line, [this](const QString &text) { log.appendLine(text); });
+        QObject::connect(&job, &UploadJob::finished, [this](UploadOutcome ended) { outcomes.append(ended); });
+        job.start();
+        return QTest::qWaitFor([this] { return credentials.pendingCount() == 1 || !outcomes.isEmpty(); }, 30000)
+            && outcomes.isEmpty();
+    }
+
+    ShareWorld world;
+    bool recorded = false;
+    CollectingLog log;
+    FakeShareConnection connection;
+    FakeCredentialStore credentials;
+    QList<UploadOutcome> outcomes;
+};
+
+} // namespace
+
+void UploadTest::stopDuringThePasswordLookUpEndsAtOnceAndDropsTheLateAnswer()
+{
+    PendingLookUpWorld lookUp;
+    QVERIFY(lookUp.recorded);
+    UploadJob job(lookUp.world.staging, lookUp.world.share(QStringLiteral("builder")), lookUp.connection,
+                  lookUp.credentials);
+    QVERIFY(lookUp.startUntilLookUp(job));
+
+    // The window's "yes, exit" and the command's interrupt both come down to
+    // this; the keyring has not answered and may never do so.
+    job.cancel();
+    QVERIFY(QTest::qWaitFor([&] { return !lookUp.outcomes.isEmpty(); }, 30000));
+    QCOMPARE(lookUp.outcomes, QList<UploadOutcome>{UploadOutcome::Cancelled});
+    QCOMPARE(lookUp.log.lines, QStringList{QStringLiteral("上传已取消")});
+
+    // The keyring answers after all, while the job is still there.
+    QCOMPARE(lookUp.credentials.answerPending(), 1);
+    QTest::qWait(100);
+    QCOMPARE(lookUp.outcomes.size(), 1);
+    QCOMPARE(lookUp.log.lines, QStringList{QStringLiteral("上传已取消")});
+    QVERIFY(lookUp.connection.connects.isEmpty());
+    QVERIFY(!QFileInfo::exists(lookUp.world.unmountedRepository() + QStringLiteral("/setup.exe")));
+}
+
+void UploadTest::uploadGoneDuringThePasswordLookUpIsNeverAnswered()
+{
+    PendingLookUpWorld lookUp;
+    QVERIFY(lookUp.recorded);
+    auto job = std::make_unique<UploadJob>(lookUp.world.staging, lookUp.world.share(QStringLiteral("builder")),
+                                           lookUp.connection, lookUp.credentials);
+    QVERIFY(lookUp.startUntilLookUp(*job));
+
+    job.reset();
+    QCOMPARE(lookUp.credentials.answerPending(), 0);
+    QTest::qWait(100);
+    QVERIFY(lookUp.outcomes.isEmpty());
+    QVERIFY(lookUp.connection.connects.isEmpty());
 }
 
 namespace {

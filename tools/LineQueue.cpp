@@ -11,7 +11,7 @@ constexpr qint64 batchBudgetMs = 15;
 
 void LineQueue::appendLine(const QString &text)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.append(text);
     scheduleDrain();
 }
@@ -19,7 +19,7 @@ void LineQueue::appendLine(const QString &text)
 void LineQueue::whenDrained(std::function<void()> done)
 {
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_whenDrained = std::move(done);
         scheduleDrain();
     }
@@ -39,7 +39,7 @@ void LineQueue::drain()
 {
     QStringList batch;
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         batch.swap(m_pending);
         m_drainScheduled = false;
     }
@@ -54,7 +54,7 @@ void LineQueue::drain()
 
     std::function<void()> done;
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (emitted < batch.size()) {
             // What is left goes first next time, ahead of anything appended
             // meanwhile, and the window's events run in between.

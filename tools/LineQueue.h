@@ -2,11 +2,11 @@
 
 #include "tools/LogSink.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 
 // The log of a job: any thread may append (the worker copying files, the
 // job's own thread reading a tool), and the lines come out as `line` on the
@@ -33,7 +33,10 @@ private:
     void drain();
     void scheduleDrain();
 
-    QMutex m_mutex;
+    // The standard library's, not Qt's: the thread checker sees this one
+    // (Qt 5's QMutex takes the kernel's futex directly), so what it guards
+    // is not mistaken for a race.
+    std::mutex m_mutex;
     QStringList m_pending;
     bool m_drainScheduled = false;
     std::function<void()> m_whenDrained;

@@ -25,6 +25,13 @@ std::unique_ptr<ActingUser> ActingUser::become(const QString &folder, QString &w
     const QByteArray previousHome = qgetenv("HOME");
     if (::geteuid() != 0)
         return std::unique_ptr<ActingUser>(new ActingUser(false, previousHome));
+#ifdef __SANITIZE_ADDRESS__
+    // A program started while the process acts as another user runs with
+    // two users of its own; the leak checker refuses to inspect such a
+    // program and fails it at its end, whatever it did.
+    why = QStringLiteral("the leak checker cannot inspect a program started as another user");
+    return nullptr;
+#endif
     const passwd *const user = ::getpwnam(testUserName);
     if (!user) {
         why = QStringLiteral("there is no user \"%1\" to act as (scripts/install-deps.sh makes it)")

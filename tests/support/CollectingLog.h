@@ -2,8 +2,9 @@
 
 #include "tools/LogSink.h"
 
-#include <QMutex>
 #include <QStringList>
+
+#include <mutex>
 
 // A log sink that keeps every line, for tests of units without a window.
 // File work appends from its worker thread; the test reads once it is over.
@@ -12,7 +13,7 @@ class CollectingLog : public LogSink
 public:
     void appendLine(const QString &text) override
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         lines.append(text);
     }
 
@@ -34,5 +35,5 @@ public:
     QStringList lines;
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
 };

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Linux tests once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ (or $ASAN_BUILD_DIR) and runs
+# them there. Any report fails the run: one from a test, and one from a
+# program a test starts (the command, the stand-in tools), whose own exit
+# status the test may well expect to be a failure. Reports go to files for
+# that reason, and are shown at the end.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${ASAN_BUILD_DIR:-$root/build-asan}"
+start=$SECONDS
+
+"$root/scripts/install-deps.sh"
+source "$root/scripts/compiler-cache.sh"
+# -O1 keeps the stacks readable and the build short; the benchmark's numbers
+# mean nothing under the sanitizers, so it is left out.
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DRELEASE_ASSISTANT_SANITIZE=address,undefined \
+    -DRELEASE_ASSISTANT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+echo "Sanitizer build: $((SECONDS - start)) s"
+
+reports="$build_dir/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+suppressions="$root/scripts/sanitizers"
+# Returning from a function a thread still points into is the fault an
+# interrupt at the command's end would make, so that check is on too.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$suppressions/leaks.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/undefined.supp"
+# The tests that cannot run under the leak checker skip themselves when
+# they find this.
+export RELEASE_ASSISTANT_SANITIZED=address,undefined
+
+status=0
+run_start=$SECONDS
+ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@" || status=1
+echo "Sanitizer tests: $((SECONDS - run_start)) s"
+if compgen -G "$reports/*" >/dev/null; then
+    echo "Sanitizer reports:"
+    for report in "$reports"/*; do
+        echo "--- $report"
+        cat "$report"
+    done
+    status=1
+fi
+echo "Sanitizer build and tests: $((SECONDS - start)) s"
+exit "$status"
