@@ -10,4 +10,9 @@
 // instead of ending the process. onInterrupt runs on a thread of its own,
 // never inside a signal handler, so it may post to the event loop. Watching
 // starts once per process; a second call replaces the callback.
+//
+// On Windows the console being closed, the operator logging off and the
+// machine shutting down end the process as soon as the handler returns.
+// For these the handler waits, up to about 4 s, until an empty callback
+// says that the work and its cleanup are over.
 void watchConsoleInterrupts(std::function<void()> onInterrupt);
