@@ -470,7 +470,9 @@ void ToolProcessTest::helperStartedAtOnceEndsWithItsTool()
 {
     QFETCH(QString, end);
     QFETCH(bool, windowsOnly);
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    Q_UNUSED(windowsOnly)
+#else
     if (windowsOnly)
         QSKIP("a helper outliving its tool's normal end is the tool's business here");
 #endif
