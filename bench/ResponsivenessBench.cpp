@@ -97,7 +97,7 @@ public:
     {
         return 53;  // Windows' ERROR_BAD_NETPATH
     }
-    void disconnect(const std::wstring &) override {}
+    unsigned long disconnect(const std::wstring &) override { return 0; }
 };
 
 class NoCredentials : public CredentialStore

@@ -61,8 +61,9 @@ int runConsoleCommand(const QStringList &arguments)
     });
     command.start(parsed.request);
     QCoreApplication::exec();
-    // Past this point an interrupt has nothing left to stop.
-    watchConsoleInterrupts({});
     log.finish();
+    // Past this point an interrupt has nothing left to stop, and a closing
+    // console may take the process.
+    watchConsoleInterrupts({});
     return code;
 }

@@ -13,4 +13,9 @@
 // process; a second call replaces the callback, and returns only once a call
 // of the callback it replaces is over, so that whatever that callback refers
 // to may go away right after.
+//
+// On Windows the console being closed, the operator logging off and the
+// machine shutting down end the process as soon as the handler returns.
+// For these the handler waits, up to about 4 s, until an empty callback
+// says that the work and its cleanup are over.
 void watchConsoleInterrupts(std::function<void()> onInterrupt);

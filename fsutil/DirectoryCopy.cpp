@@ -2,11 +2,11 @@
 
 #include "fsutil/FileByteCount.h"
 #include "fsutil/FileCopy.h"
+#include "fsutil/OwnFiles.h"
 #include "fsutil/TreeWalk.h"
 #include "tools/LogSink.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -78,9 +78,10 @@ private:
         const QString sourcePath = m_source.absoluteFilePath(relativePath);
         const QString targetPath = m_target.absoluteFilePath(relativePath);
         // Removing without asking first saves a look-up per file; when there
-        // is nothing to remove the call simply fails.
+        // is nothing to remove the call simply fails. A read-only target is
+        // most often this copy's own from an earlier run, mark and all.
         if (m_overwrite)
-            QFile::remove(targetPath);
+            removeOwnFile(targetPath);
         FileByteCount count(m_bytesDone);
         QString reason;
         const FileCopyResult result =

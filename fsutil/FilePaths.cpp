@@ -1,6 +1,7 @@
 #include "fsutil/FilePaths.h"
 
 #include "fsutil/FilePathCase.h"
+#include "fsutil/LongPath.h"
 #include "fsutil/RealLocation.h"
 
 #include <QDir>
@@ -116,7 +117,7 @@ QString fromFileSystemPath(const std::filesystem::path &path)
 bool existsOnDisk(const QString &path)
 {
     std::error_code error;
-    return std::filesystem::exists(toFileSystemPath(path), error);
+    return std::filesystem::exists(longPathForm(toFileSystemPath(path)), error);
 }
 
 QString joinedName(const QString &folder, const QString &name)

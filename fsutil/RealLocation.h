@@ -26,13 +26,20 @@ std::optional<std::filesystem::path> systemFullPathOf(const std::filesystem::pat
 // mounted folder, a short 8.3 name).
 struct FileIdentity
 {
-    std::uint64_t volume = 0;  // the device, or the volume's serial number
-    std::uint64_t file = 0;    // the inode, or the file index on the volume
+    std::uint64_t volume = 0;    // the device, or the volume's serial number
+    std::uint64_t file = 0;      // the inode, or the low half of the file's id on the volume
+    std::uint64_t fileHigh = 0;  // the high half of a 128-bit file id (ReFS); 0 elsewhere
 
-    bool operator==(const FileIdentity &other) const { return volume == other.volume && file == other.file; }
+    bool operator==(const FileIdentity &other) const
+    {
+        return volume == other.volume && file == other.file && fileHigh == other.fileHigh;
+    }
     bool operator!=(const FileIdentity &other) const { return !(*this == other); }
 };
 
 // The identity of what the path leads to, links followed. Nothing when the
-// path does not exist or cannot be opened.
+// path does not exist or cannot be opened, and nothing when the file system
+// has no lasting ids to give (it answers 0, or FAT makes them up from where
+// the entry lies): such a folder must be judged by its resolved path, never
+// taken for another one that got the same number.
 std::optional<FileIdentity> fileIdentityOf(const std::filesystem::path &existingPath);

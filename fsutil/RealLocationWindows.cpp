@@ -2,6 +2,9 @@
 
 #include "fsutil/RealLocation.h"
 
+#include "fsutil/LongPath.h"
+
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -33,7 +36,7 @@ private:
 // opening the path would.
 HANDLE openForQuestions(const std::filesystem::path &path)
 {
-    return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    return CreateFileW(longPathForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -61,6 +64,18 @@ std::wstring withoutLongPathPrefix(const std::wstring &path)
     if (path.compare(0, longPrefix.size(), longPrefix) == 0)
         return path.substr(longPrefix.size());
     return path;
+}
+
+// FAT and exFAT have no file ids: the system makes one up from where the
+// entry lies in its folder, and it changes when the folder is rewritten.
+bool hasLastingFileIds(HANDLE handle)
+{
+    wchar_t fileSystem[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                                       MAX_PATH + 1))
+        return true;
+    const std::wstring name(fileSystem);
+    return name != L"FAT" && name != L"FAT32" && name != L"exFAT";
 }
 
 } // namespace
@@ -119,9 +134,27 @@ std::optional<FileIdentity> fileIdentityOf(const std::filesystem::path &existing
     const Handle handle(openForQuestions(existingPath));
     if (!handle.isOpen())
         return std::nullopt;
+    if (!hasLastingFileIds(handle.get()))
+        return std::nullopt;
+    // The 128-bit id where the system has it (Windows 8 and later): ReFS,
+    // a Dev Drive among others, gives 64-bit indexes that are not unique.
+    FILE_ID_INFO idInformation{};
+    if (GetFileInformationByHandleEx(handle.get(), FileIdInfo, &idInformation, sizeof idInformation)) {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        static_assert(sizeof idInformation.FileId.Identifier == sizeof low + sizeof high, "a 128-bit id");
+        std::memcpy(&low, idInformation.FileId.Identifier, sizeof low);
+        std::memcpy(&high, idInformation.FileId.Identifier + sizeof low, sizeof high);
+        if (low == 0 && high == 0)
+            return std::nullopt;
+        return FileIdentity{idInformation.VolumeSerialNumber, low, high};
+    }
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle.get(), &information))
         return std::nullopt;
-    return FileIdentity{information.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    if (index == 0)
+        return std::nullopt;
+    return FileIdentity{information.dwVolumeSerialNumber, index, 0};
 }

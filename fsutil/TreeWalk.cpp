@@ -2,6 +2,7 @@
 
 #include "fsutil/FilePathCase.h"
 #include "fsutil/FilePaths.h"
+#include "fsutil/LongPath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ namespace {
 QString listingFailure(const QString &folder)
 {
     std::error_code error;
-    std::filesystem::directory_iterator(toFileSystemPath(folder), error);
+    std::filesystem::directory_iterator(longPathForm(toFileSystemPath(folder)), error);
     return error ? QString::fromLocal8Bit(error.message().c_str()) : QString();
 }
 

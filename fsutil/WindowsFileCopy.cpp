@@ -1,5 +1,7 @@
 #include "fsutil/WindowsFileCopy.h"
 
+#include "fsutil/LongPath.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -52,10 +54,12 @@ bool writeAll(HANDLE target, const char *data, DWORD size)
 
 } // namespace
 
-WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &source, const std::wstring &target,
+WindowsCopyEnd copyFileWithoutReplacing(const std::wstring &sourcePath, const std::wstring &targetPath,
                                         const std::function<bool()> &stopRequested, unsigned long &systemError,
                                         const std::function<void(unsigned long long)> &piecesWritten)
 {
+    const std::wstring source = longPathForm(sourcePath).wstring();
+    const std::wstring target = longPathForm(targetPath).wstring();
     const auto failed = [&systemError](WindowsCopyEnd end, DWORD error) {
         systemError = error;
         return end;

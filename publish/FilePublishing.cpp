@@ -1,35 +1,15 @@
 #include "publish/FilePublishing.h"
 
 #include "fsutil/FileCopy.h"
+#include "fsutil/OwnFiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
-std::filesystem::path toFileSystemPath(const QString &path)
-{
-    return std::filesystem::u8path(QDir::toNativeSeparators(path).toStdString());
-}
-
-// QFile::rename refuses an existing target, and removing it first would
-// leave a moment with no file at all. The standard rename replaces a file in
-// one step: rename(2) on POSIX, MoveFileExW with MOVEFILE_REPLACE_EXISTING on
-// Windows, which a file share carries out as one rename on the server.
-bool renameOver(const QString &from, const QString &to)
-{
-    std::error_code error;
-    std::filesystem::rename(toFileSystemPath(from), toFileSystemPath(to), error);
-    return !error;
-}
-
 PublishResult discard(const QString &temporaryPath, PublishResult result)
 {
-    QFile::remove(temporaryPath);
+    removeOwnFile(temporaryPath);
     return result;
 }
 
@@ -46,7 +26,7 @@ PublishResult publishFile(const QString &sourcePath, const QString &targetPath, 
 {
     const QString temporaryPath = temporaryUploadPath(targetPath);
     // Left behind by an upload that was cut off; the copy would refuse it.
-    QFile::remove(temporaryPath);
+    removeOwnFile(temporaryPath);
 
     bool written = false;
     if (write) {
@@ -59,12 +39,17 @@ PublishResult publishFile(const QString &sourcePath, const QString &targetPath, 
     }
     if (!written)
         return discard(temporaryPath, PublishResult::NotWritten);
+    // The copy keeps its source's marks; a read-only one would follow the
+    // file onto the share and refuse the next upload's replacement. The
+    // source is asked, being the nearer of the two.
+    if (!QFileInfo(sourcePath).isWritable())
+        dropReadOnlyMark(temporaryPath);
     // A share can accept a write and still end up short (a full disk on the
     // server, a dropped session); the size is the check that costs no second
     // read over the network.
     if (QFileInfo(temporaryPath).size() != QFileInfo(sourcePath).size())
         return discard(temporaryPath, PublishResult::SizeDiffers);
-    if (!renameOver(temporaryPath, targetPath))
+    if (!renameOverOwnFile(temporaryPath, targetPath))
         return discard(temporaryPath, PublishResult::NotMovedIntoPlace);
     return PublishResult::Published;
 }

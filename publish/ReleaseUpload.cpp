@@ -6,11 +6,11 @@
 #include "publish/CredentialStore.h"
 #include "publish/ReleaseCheck.h"
 #include "publish/ShareConnection.h"
+#include "publish/ShareName.h"
 #include "publish/TreePublication.h"
 #include "tools/Cancellation.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
-#include "tools/SystemErrorText.h"
 
 #include <QFileInfo>
 
@@ -119,6 +119,7 @@ UploadJob::UploadJob(const QString &stagingFolder, const ReleaseShare &share, Sh
     , m_connection(connection)
     , m_credentials(credentials)
     , m_repositoryPath(releaseRepositoryPath(share.server))
+    , m_shareName(QString::fromStdWString(shareRootName(releaseShareRoot(share.server).toStdWString())))
 {
 }
 
@@ -177,9 +178,13 @@ StageEnd UploadJob::checkAndProbe()
     case ReleaseCheck::Verdict::Stopped:
         return StageEnd::EndRun;
     }
+    // A configured account is the one that may write there, so it connects
+    // whether or not the operator's own logon can read the share. Nothing
+    // is asked of the server first: a look opens a session under the
+    // operator's logon, and Windows then refuses a second account (1219).
     // Asking a share that is out of reach can take the network's time-out,
     // which is why this is file work and not the window's.
-    m_needsConnection = !QFileInfo(releaseShareRoot(m_share.server)).isDir();
+    m_needsConnection = !m_share.userName.isEmpty() || !QFileInfo(releaseShareRoot(m_share.server)).isDir();
     return StageEnd::GoOn;
 }
 
@@ -213,16 +218,39 @@ unsigned long UploadJob::openConnection()
         m_password->fill(QChar(0));
         m_password.reset();
     }
-    return m_connection.connect(m_repositoryPath.toStdWString(), m_share.userName.toStdWString(), secret.get());
+    return m_connection.connect(m_shareName.toStdWString(), m_share.userName.toStdWString(), secret.get());
+}
+
+void UploadJob::reportRefusedConnection(unsigned long code)
+{
+    log().appendLine(QStringLiteral("连接服务器失败"));
+    if (code == shareCredentialConflict) {
+        // Windows holds one account per server for the whole logon; only
+        // the operator can close the other connections, or give the server
+        // a name that Windows takes for another server.
+        log().appendLine(QStringLiteral("无法以 %1 连接 %2：本机已有以其他账户到这台服务器的连接。请关闭到这台服务器的其他连接（资源管理器中打开的文件夹、映射的驱动器），或在 %3 中改用这台服务器的另一个名称（例如它的 IP 地址）")
+                             .arg(m_share.userName, m_shareName, m_share.serverSettingKey));
+        return;
+    }
+    log().appendLine(QStringLiteral("无法连接 %1：%2")
+                         .arg(m_shareName, QString::fromUtf8(m_connection.failureText(code).c_str())));
+}
+
+void UploadJob::closeConnection()
+{
+    const unsigned long code = m_connection.disconnect(m_shareName.toStdWString());
+    // Left open, the connection holds the account's session until the
+    // operator logs off, and the next run's connect may then be refused.
+    if (code != 0)
+        log().appendLine(QStringLiteral("断开与 %1 的连接失败：%2")
+                             .arg(m_shareName, QString::fromUtf8(m_connection.failureText(code).c_str())));
 }
 
 StageEnd UploadJob::publish()
 {
     const unsigned long connectionError = m_needsConnection ? openConnection() : 0;
     if (connectionError != 0) {
-        log().appendLine(QStringLiteral("连接服务器失败"));
-        log().appendLine(QStringLiteral("无法连接 %1：%2")
-                             .arg(m_repositoryPath, QString::fromUtf8(systemErrorText(connectionError).c_str())));
+        reportRefusedConnection(connectionError);
         m_outcome = UploadOutcome::ConnectionRefused;
         return StageEnd::EndRun;
     }
@@ -237,7 +265,7 @@ StageEnd UploadJob::publish()
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     if (m_needsConnection)
-        m_connection.disconnect(m_repositoryPath.toStdWString());
+        closeConnection();
     m_outcome = reportPublication(report, m_layout.output, m_repositoryPath, log());
     m_reported = true;
     return StageEnd::GoOn;

@@ -41,8 +41,9 @@ enum class UploadOutcome {
 Q_DECLARE_METATYPE(UploadOutcome)
 
 // Publishes the output folder of the staging folder into the repository
-// folder of the release share, connecting to it first when the share root
-// cannot be reached as it is, and closing that connection afterwards. Only
+// folder of the release share, connecting to the share first with the
+// configured account (or, without one, when the share root cannot be
+// reached as it is), and closing that connection afterwards. Only
 // what a complete run left is published: before the share is touched the
 // output is checked against the run's release record and its repository
 // against its Updates.xml (see checkReleaseBeforeUpload), and anything
@@ -78,6 +79,8 @@ private:
     StageEnd publish();
     // 0 when connected, the system's error code otherwise.
     unsigned long openConnection();
+    void reportRefusedConnection(unsigned long code);
+    void closeConnection();
     void conclude();
 
     std::unique_ptr<ShareConnection> m_ownConnection;
@@ -89,6 +92,7 @@ private:
     CredentialStore &m_credentials;
     QHash<QString, QByteArray> m_sourceSha256;  // of output's files, as checked
     const QString m_repositoryPath;
+    const QString m_shareName;  // as the network provider knows it, "\\server\share"
     bool m_needsConnection = false;
     std::optional<QString> m_password;
     UploadOutcome m_outcome = UploadOutcome::Incomplete;

@@ -15,7 +15,7 @@ public:
         return EOPNOTSUPP;
     }
 
-    void disconnect(const std::wstring &) override {}
+    unsigned long disconnect(const std::wstring &) override { return 0; }
 };
 
 } // namespace

@@ -7,19 +7,34 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 mkdir -p "$build_dir/mingw"
 
-# As the project's Windows build takes <windows.h>.
+# As the project's Windows build takes <windows.h>, with the posix-thread
+# compiler it uses (std::mutex and std::thread need it).
 compile() {
-    x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -DNOMINMAX -DWIN32_LEAN_AND_MEAN \
+    x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Wpedantic -Werror -DNOMINMAX -DWIN32_LEAN_AND_MEAN \
         -I"$root" "$@"
 }
 
-compile "$root/publish/ShareConnectionWindows.cpp" "$root/publish/windows-check/share_connection_check.cpp" \
+compile "$root/publish/ShareConnectionWindows.cpp" "$root/publish/ShareName.cpp" \
+    "$root/tools/SystemErrorTextWindows.cpp" "$root/tools/NetworkErrorNames.cpp" \
+    "$root/publish/windows-check/share_connection_check.cpp" \
     -lmpr -o "$build_dir/mingw/share_connection_check.exe"
-# The real-location look-up of the staging-folder guard: compiled only.
-compile -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_location.o"
-# The task-bar button's progress (ITaskbarList3): compiled only; its test
-# runs it under wine.
-compile -c "$root/app/TaskbarProgressWindows.cpp" -o "$build_dir/mingw/taskbar_progress.o"
-# The system's words for an error: compiled only.
-compile -c "$root/tools/SystemErrorTextWindows.cpp" -o "$build_dir/mingw/system_error_text.o"
-echo "Windows share connection, real-location look-up, task-bar progress and error texts: compiled with MinGW."
+# The rest is compiled only; their tests run them under wine.
+compile_only() {
+    local source="$1"
+    compile -c "$root/$source" -o "$build_dir/mingw/$(basename "$source" .cpp).o"
+}
+# The real-location look-up and file identity of the staging-folder guard.
+compile_only fsutil/RealLocationWindows.cpp
+# The long-path form every Windows file call of the tool takes.
+compile_only fsutil/LongPathWindows.cpp
+compile_only fsutil/LongPathPrefix.cpp
+# The read-only mark, the file copy.
+compile_only fsutil/FileAttributesWindows.cpp
+compile_only fsutil/WindowsFileCopy.cpp
+# The tools' job object and creation flags.
+compile_only tools/ProcessTreeWindows.cpp
+# The console's Ctrl+C and close.
+compile_only command/ConsoleInterruptWindows.cpp
+# The task-bar button's progress (ITaskbarList3).
+compile_only app/TaskbarProgressWindows.cpp
+echo "Windows share connection, error texts, real location, long paths, file marks, file copy, job object, console interrupts and task-bar progress: compiled with MinGW."

@@ -43,6 +43,12 @@ std::function<void()> stopAfterFolders(int limit)
     };
 }
 
+// The folder part of a relative file path.
+QString folderOf(const QString &relativeFile)
+{
+    return relativeFile.left(relativeFile.lastIndexOf('/'));
+}
+
 } // namespace
 
 class DirectoryCopyTest : public QObject
@@ -144,32 +150,47 @@ void DirectoryCopyTest::patternsSelectFilesButNeverFolders()
 void DirectoryCopyTest::overwriteDecidesAboutExistingFiles_data()
 {
     QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("targetReadOnly");  // as an earlier copy of a read-only source leaves it
+    QTest::addColumn<QString>("folder");       // of the file, below source and target
     QTest::addColumn<QByteArray>("targetContent");
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("replaced") << true << QByteArray("new") << "1";
-    QTest::newRow("kept") << false << QByteArray("old") << "0";
+    QTest::newRow("replaced") << true << false << "sub" << QByteArray("new") << "1";
+    QTest::newRow("kept") << false << false << "sub" << QByteArray("old") << "0";
+    // Windows refuses to remove a read-only file; the copy is the tool's own.
+    QTest::newRow("read-only, replaced") << true << true << "sub" << QByteArray("new") << "1";
+    QTest::newRow("read-only, kept") << false << true << "sub" << QByteArray("old") << "0";
+    QTest::newRow("read-only past the old Windows limit, replaced")
+        << true << true << folderOf(pathPastTheOldWindowsLimit()) << QByteArray("new") << "1";
 }
 
 void DirectoryCopyTest::overwriteDecidesAboutExistingFiles()
 {
     QFETCH(bool, overwrite);
+    QFETCH(bool, targetReadOnly);
+    QFETCH(QString, folder);
     QFETCH(QByteArray, targetContent);
     QFETCH(QString, outcome);
 
     QTemporaryDir temp;
     const QString source = temp.path() + "/S";
     const QString target = temp.path() + "/T";
-    writeFile(source, "sub/app.dll", "new");
-    writeFile(target, "sub/app.dll", "old");
-    writeFile(target, "sub/unrelated.dll", "mine");
+    const QString file = folder + "/app.dll";
+    writeFile(source, file, "new");
+    writeFile(target, file, "old");
+    writeFile(target, folder + "/unrelated.dll", "mine");
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    if (targetReadOnly)
+        QVERIFY(QFile::setPermissions(target + "/" + file, readOnly));
 
     CollectingLog log;
     copyDirectoryTree(source, target, {"*.dll"}, overwrite, log);
 
-    QCOMPARE(log.lines, QStringList({"copy " + source + "/sub/app.dll " + outcome}));
-    QCOMPARE(readFile(target + "/sub/app.dll"), targetContent);
-    QCOMPARE(readFile(target + "/sub/unrelated.dll"), QByteArray("mine"));
+    QCOMPARE(log.lines, QStringList({"copy " + source + "/" + file + " " + outcome}));
+    QCOMPARE(readFile(target + "/" + file), targetContent);
+    QCOMPARE(readFile(target + "/" + folder + "/unrelated.dll"), QByteArray("mine"));
+    // A kept read-only file would otherwise outlive the temporary folder on Windows.
+    QFile::setPermissions(target + "/" + file, readOnly | QFile::WriteOwner | QFile::WriteUser);
 }
 
 void DirectoryCopyTest::missingSourceCreatesAndLogsNothing()

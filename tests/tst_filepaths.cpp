@@ -1,5 +1,6 @@
 #include "fsutil/FilePathCase.h"
 #include "fsutil/FilePaths.h"
+#include "fsutil/LongPath.h"
 #include "support/WorkingFolder.h"
 
 #include <QDir>
@@ -52,6 +53,10 @@ private slots:
     void aFolderHoldsItselfAndWhatLiesBelowIt();
     void linksAreToldApartFromWhatTheyLeadTo_data();
     void linksAreToldApartFromWhatTheyLeadTo();
+    void windowsPathsTakeTheLongPathPrefix_data();
+    void windowsPathsTakeTheLongPathPrefix();
+    void longPathFormIsFullAndPrefixedOnWindows_data();
+    void longPathFormIsFullAndPrefixedOnWindows();
 
 private:
     std::unique_ptr<WorkingFolder> m_working;
@@ -229,6 +234,61 @@ void FilePathsTest::linksAreToldApartFromWhatTheyLeadTo()
         {entry}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     if (!listed.isEmpty())
         QCOMPARE(isLink(listed.first()), link);
+}
+
+void FilePathsTest::windowsPathsTakeTheLongPathPrefix_data()
+{
+    QTest::addColumn<QString>("fullPath");
+    QTest::addColumn<QString>("prefixed");
+
+    QTest::newRow("drive") << "C:\\staging\\output" << "\\\\?\\C:\\staging\\output";
+    QTest::newRow("drive, forward slashes") << "D:/package/data" << "\\\\?\\D:\\package\\data";
+    QTest::newRow("drive root") << "C:\\" << "\\\\?\\C:\\";
+    QTest::newRow("share") << "\\\\server\\download\\repository"
+                           << "\\\\?\\UNC\\server\\download\\repository";
+    QTest::newRow("share, forward slashes") << "//server/download/a.7z" << "\\\\?\\UNC\\server\\download\\a.7z";
+    // Taken literally once prefixed, "a//b" would hold a folder without a name.
+    QTest::newRow("doubled separators") << "C:/a//b" << "\\\\?\\C:\\a\\b";
+    QTest::newRow("already prefixed") << "\\\\?\\C:\\x" << "\\\\?\\C:\\x";
+    QTest::newRow("already prefixed share") << "\\\\?\\UNC\\s\\d" << "\\\\?\\UNC\\s\\d";
+    QTest::newRow("device") << "\\\\.\\C:\\x" << "\\\\.\\C:\\x";
+    QTest::newRow("object manager") << "\\??\\C:\\x" << "\\??\\C:\\x";
+    // Not full: the system must make these full first.
+    QTest::newRow("relative") << "staging\\output" << "staging\\output";
+    QTest::newRow("drive-relative") << "C:staging" << "C:staging";
+    QTest::newRow("from the root of the drive") << "\\staging" << "\\staging";
+    QTest::newRow("empty") << "" << "";
+}
+
+void FilePathsTest::windowsPathsTakeTheLongPathPrefix()
+{
+    QFETCH(QString, fullPath);
+    QFETCH(QString, prefixed);
+    QCOMPARE(QString::fromStdWString(withLongPathPrefix(fullPath.toStdWString())), prefixed);
+}
+
+void FilePathsTest::longPathFormIsFullAndPrefixedOnWindows_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("form");  // {cwd} stands for the working directory, with backslashes
+
+    QTest::newRow("relative") << "a/b" << "{cwd}\\a\\b";
+    QTest::newRow("with dots") << "a/./c/../b" << "{cwd}\\a\\b";
+}
+
+void FilePathsTest::longPathFormIsFullAndPrefixedOnWindows()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, form);
+    const QString made = QString::fromStdWString(longPathForm(toFileSystemPath(path)).wstring());
+#ifdef Q_OS_WIN
+    // The prefix stops the system's own cleaning, so the form is cleaned first.
+    form.replace(workingToken, QDir::toNativeSeparators(QDir::currentPath()));
+    QCOMPARE(made, QString::fromStdWString(withLongPathPrefix(form.toStdWString())));
+    QVERIFY(made.startsWith(QLatin1String("\\\\?\\")));
+#else
+    QCOMPARE(made, path);
+#endif
 }
 
 QTEST_GUILESS_MAIN(FilePathsTest)

@@ -1,3 +1,4 @@
+#include "support/ConsoleEvents.h"
 #include "support/ScriptedTool.h"
 #include "support/Wine.h"
 #include "tools/Cancellation.h"
@@ -7,6 +8,7 @@
 #include "tools/ToolProcess.h"
 #include "tools/ToolRunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +195,10 @@ private slots:
     void cancellationStopsTheToolAndEveryLaterStart();
     void stoppedToolTakesWhatItStartedAlong_data();
     void stoppedToolTakesWhatItStartedAlong();
+    void helperStartedAtOnceEndsWithItsTool_data();
+    void helperStartedAtOnceEndsWithItsTool();
+    void killedRunnerTakesItsToolAndTheToolsHelperAlong();
+    void consoleCtrlCAndCtrlBreakReachOnlyTheRunner();
     void groupRunsItsToolsAtOnce();
     void groupsFirstFailureEndsTheOthers();
     void groupStoppedEndsEveryToolWithWhatItStarted();
@@ -445,6 +451,108 @@ void ToolProcessTest::stoppedToolTakesWhatItStartedAlong()
 
     QCOMPARE(outcome.end, byTheOperator ? ToolOutcome::End::Cancelled : ToolOutcome::End::TimedOut);
     QVERIFY(helperEnded(pidFile));
+#endif
+}
+
+void ToolProcessTest::helperStartedAtOnceEndsWithItsTool_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("windowsOnly");
+
+    QTest::newRow("stopped by the operator") << "stop" << false;
+    QTest::newRow("past its time limit") << "limit" << false;
+    // What a tool leaves running after a normal end goes as well: only a job
+    // object can tell which processes those are.
+    QTest::newRow("ended by itself") << "exit" << true;
+}
+
+void ToolProcessTest::helperStartedAtOnceEndsWithItsTool()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, windowsOnly);
+#ifdef Q_OS_WIN
+    Q_UNUSED(windowsOnly)
+#else
+    if (windowsOnly)
+        QSKIP("a helper outliving its tool's normal end is the tool's business here");
+#endif
+    QTemporaryDir folder;
+    const QString started = folder.filePath("helper-started");
+    const QString survived = folder.filePath("helper-survived");
+    // The helper is started before the tool does anything else: the instant
+    // in which a tool not yet in its job could start one beyond its reach.
+    QVERIFY(!writeTool(folder, "helper", "touch " + started.toUtf8() + "\nsleep 3000\ntouch " + survived.toUtf8())
+                 .isEmpty());
+    const QByteArray rest = end == "exit" ? QByteArray("exit 0") : QByteArray(R"(out started\n)" "\nsleep 30000");
+    const QString tool = writeTool(folder, "tool", "start helper\nawait " + started.toUtf8() + "\n" + rest);
+    ToolBench bench;
+    if (end == "stop")
+        QObject::connect(&bench.process(), &QProcess::readyReadStandardOutput, &bench.cancellation,
+                         &Cancellation::request);
+
+    const ToolOutcome outcome = bench.run(invocationOf(tool, end == "limit" ? 2500 : 60000));
+
+    const ToolOutcome::End expected = end == "stop"    ? ToolOutcome::End::Cancelled
+                                      : end == "limit" ? ToolOutcome::End::TimedOut
+                                                       : ToolOutcome::End::Exited;
+    QCOMPARE(outcome.end, expected);
+    QVERIFY(QFileInfo::exists(started));
+    QTest::qWait(4000);
+    QVERIFY2(!QFileInfo::exists(survived), "the helper ran on after its tool");
+}
+
+void ToolProcessTest::killedRunnerTakesItsToolAndTheToolsHelperAlong()
+{
+#ifndef Q_OS_WIN
+    QSKIP("what a killed runner leaves is ended through the job object, which Windows has");
+#else
+    QTemporaryDir folder;
+    const QString helperStarted = folder.filePath("helper-started");
+    const QString helperSurvived = folder.filePath("helper-survived");
+    const QString toolSurvived = folder.filePath("tool-survived");
+    QVERIFY(!writeTool(folder, "helper",
+                       "touch " + helperStarted.toUtf8() + "\nsleep 3000\ntouch " + helperSurvived.toUtf8())
+                 .isEmpty());
+    const QString tool = writeTool(folder, "tool",
+                                   "start helper\nawait " + helperStarted.toUtf8() + "\nsleep 3000\ntouch "
+                                       + toolSurvived.toUtf8());
+    QProcess host;
+    host.start(QCoreApplication::applicationDirPath() + QStringLiteral("/" TOOL_HOST_NAME), {tool});
+    QVERIFY(host.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(helperStarted); }, 20000));
+
+    // As the Task Manager ends a process: no cleanup of its own runs.
+    host.kill();
+    QVERIFY(host.waitForFinished());
+
+    QTest::qWait(4500);
+    QVERIFY2(!QFileInfo::exists(toolSurvived), "the tool ran on after the runner was killed");
+    QVERIFY2(!QFileInfo::exists(helperSurvived), "the tool's helper ran on after the runner was killed");
+#endif
+}
+
+void ToolProcessTest::consoleCtrlCAndCtrlBreakReachOnlyTheRunner()
+{
+#ifndef Q_OS_WIN
+    QSKIP("a terminal's Ctrl+C goes to the foreground process group, which the tools have left");
+#else
+    if (!attachToAConsole())
+        QSKIP("no console to press Ctrl+C on");
+    QTemporaryDir folder;
+    // Ended by either event, a tool would read as a crash (0xC000013A)
+    // before any stop reached the runner.
+    const QString tool = writeTool(folder, "tool", R"(out started\n)" "\nsleep 2000\nexit 0");
+    ToolBench bench;
+    bool pressed = false;
+    QObject::connect(&bench.process(), &QProcess::readyReadStandardOutput, &bench.process(),
+                     [&pressed] { pressed = pressCtrlCAndCtrlBreak(); });
+
+    const ToolOutcome outcome = bench.run(invocationOf(tool));
+
+    if (!pressed)
+        QSKIP("the console passed no Ctrl+C or Ctrl+Break on here");
+    QCOMPARE(outcome.end, ToolOutcome::End::Exited);
+    QCOMPARE(outcome.exitCode, 0);
 #endif
 }
 

@@ -1,6 +1,9 @@
 #include "app/MainWindow.h"
 #include "publish/FilePublishing.h"
 #include "publish/ReleaseUpload.h"
+#include "publish/ShareConnection.h"
+#include "publish/ShareName.h"
+#include "tools/NetworkErrorNames.h"
 #include "tools/SystemErrorText.h"
 #include "support/UploadRun.h"
 #include "publish/UploadOrder.h"
@@ -52,6 +55,7 @@ struct ShareWorld
         , shareRoot(host + QStringLiteral("/download"))
         , repository(shareRoot + QStringLiteral("/repository"))
         , remoteRepository(QStringLiteral("//") + server + QStringLiteral("/download/repository"))
+        , shareName(QString::fromStdWString(shareRootName(remoteRepository.toStdWString())))
         , staging(root.path() + QStringLiteral("/staging"))
         , output(staging + QStringLiteral("/output"))
     {
@@ -83,6 +87,7 @@ struct ShareWorld
     const QString shareRoot;
     const QString repository;
     const QString remoteRepository;
+    const QString shareName;  // as the connection is asked for it
     const QString staging;
     const QString output;
 };
@@ -110,8 +115,17 @@ private slots:
 
     void reachableShareReceivesTheOutputWithoutAConnection();
     void unreachableShareIsUploadedInsideAConnection();
+    void configuredAccountConnectsEvenWhereTheShareIsReachable();
+    void refusedConnectionSaysWhyAndCopiesNothing_data();
     void refusedConnectionSaysWhyAndCopiesNothing();
+    void connectionLeftOpenIsReported();
+    void shareIsNamedAsItsNetworkProviderKnowsIt_data();
+    void shareIsNamedAsItsNetworkProviderKnowsIt();
+    void networkCodesWithoutSystemTextHaveTheirNames_data();
+    void networkCodesWithoutSystemTextHaveTheirNames();
     void secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput();
+    void readOnlyMarksNeverBlockReplacingWhatWasUploaded_data();
+    void readOnlyMarksNeverBlockReplacingWhatWasUploaded();
     void filesWithoutADotAndHiddenEntriesStayBehind();
     void missingOutputIsReportedBeforeTheShareIsTouched_data();
     void missingOutputIsReportedBeforeTheShareIsTouched();
@@ -282,8 +296,7 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     CollectingLog log;
     FakeShareConnection connection(true, &log);
     FakeCredentialStore credentials;
-    const UploadOutcome outcome =
-        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+    const UploadOutcome outcome = runUpload(world.staging, world.share(), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::Uploaded);
     QCOMPARE(log.lines, QStringList({
@@ -327,13 +340,13 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
 
     QCOMPARE(outcome, UploadOutcome::Uploaded);
     QCOMPARE(log.lines, QStringList({
-                            QStringLiteral("connect ") + world.remoteRepository,
+                            QStringLiteral("connect ") + world.shareName,
                             world.copyLine(QStringLiteral("Starlingcraft_online_V1.5.2.exe")),
-                            QStringLiteral("disconnect ") + world.remoteRepository,
+                            QStringLiteral("disconnect ") + world.shareName,
                             QStringLiteral("上传完成"),
                         }));
     QCOMPARE(connection.connects.size(), 1);
-    QCOMPARE(connection.connects.at(0).remoteName, world.remoteRepository);
+    QCOMPARE(connection.connects.at(0).remoteName, world.shareName);
     QCOMPARE(connection.connects.at(0).userName, QStringLiteral("builder"));
     QCOMPARE(connection.connects.at(0).password, std::optional<QString>(QStringLiteral("s3cret")));
     QCOMPARE(FileTree::readFile(world.unmountedRepository() + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")),
@@ -341,26 +354,144 @@ void UploadTest::unreachableShareIsUploadedInsideAConnection()
     QVERIFY2(!QFileInfo::exists(world.shareRoot), "the connection is closed after the copy");
 }
 
+void UploadTest::configuredAccountConnectsEvenWhereTheShareIsReachable()
+{
+    // The operator's own logon can read the share, but only the account may
+    // write there.
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "setup");
+    QVERIFY(recordCompleteRun(world.staging));
+
+    CollectingLog log;
+    FakeShareConnection connection(true, &log);
+    FakeCredentialStore credentials;
+    credentials.store(QStringLiteral("Starlingcraft release share"), QStringLiteral("builder"),
+                      QStringLiteral("s3cret"));
+    const UploadOutcome outcome =
+        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
+
+    QCOMPARE(outcome, UploadOutcome::Uploaded);
+    QCOMPARE(log.lines, QStringList({
+                            QStringLiteral("connect ") + world.shareName,
+                            world.copyLine(QStringLiteral("setup.exe")),
+                            QStringLiteral("disconnect ") + world.shareName,
+                            QStringLiteral("上传完成"),
+                        }));
+    QCOMPARE(connection.connects.at(0).userName, QStringLiteral("builder"));
+    QCOMPARE(connection.connects.at(0).password, std::optional<QString>(QStringLiteral("s3cret")));
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("setup"));
+}
+
+void UploadTest::refusedConnectionSaysWhyAndCopiesNothing_data()
+{
+    QTest::addColumn<unsigned long>("code");
+    QTest::addColumn<QString>("reasonLine");  // {share} and {reason} stand for the share and the system's words
+
+    QTest::newRow("wrong password") << FakeShareConnection::refusalCode() << QStringLiteral("无法连接 {share}：{reason}");
+    QTest::newRow("another account already connected to the server")
+        << shareCredentialConflict
+        << QStringLiteral("无法以 builder 连接 {share}：本机已有以其他账户到这台服务器的连接。请关闭到这台服务器的其他连接（资源管理器中打开的文件夹、映射的驱动器），或在 publish/server 中改用这台服务器的另一个名称（例如它的 IP 地址）");
+}
+
 void UploadTest::refusedConnectionSaysWhyAndCopiesNothing()
 {
+    QFETCH(unsigned long, code);
+    QFETCH(QString, reasonLine);
     ShareWorld world;
     FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"));
     QVERIFY(recordCompleteRun(world.staging));
 
     CollectingLog log;
     FakeShareConnection connection(false);
+    connection.refuseWith(code);
     FakeCredentialStore credentials;
     const UploadOutcome outcome =
         runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
     QCOMPARE(outcome, UploadOutcome::ConnectionRefused);
-    const QString reason = QString::fromUtf8(systemErrorText(FakeShareConnection::refusalCode()).c_str());
+    const QString reason = QString::fromUtf8(systemErrorText(code).c_str());
     QVERIFY(!reason.isEmpty());
-    QCOMPARE(log.lines, QStringList({QStringLiteral("连接服务器失败"),
-                                     QStringLiteral("无法连接 %1：%2").arg(world.remoteRepository, reason)}));
+    reasonLine.replace(QStringLiteral("{share}"), world.shareName).replace(QStringLiteral("{reason}"), reason);
+    QCOMPARE(log.lines, QStringList({QStringLiteral("连接服务器失败"), reasonLine}));
     QCOMPARE(connection.connects.size(), 1);
     QVERIFY(connection.disconnects.isEmpty());
     QVERIFY(!QFileInfo::exists(world.shareRoot));
+}
+
+void UploadTest::connectionLeftOpenIsReported()
+{
+    ShareWorld world;
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "setup");
+    QVERIFY(recordCompleteRun(world.staging));
+
+    CollectingLog log;
+    FakeShareConnection connection(true, &log);
+    world.hideShareBehind(connection);
+    connection.failDisconnectWith(FakeShareConnection::refusalCode());
+    FakeCredentialStore credentials;
+    const UploadOutcome outcome = runUpload(world.staging, world.share(), connection, credentials, log);
+
+    // The files arrived; what is left open is the operator's to close.
+    QCOMPARE(outcome, UploadOutcome::Uploaded);
+    const QString reason = QString::fromUtf8(systemErrorText(FakeShareConnection::refusalCode()).c_str());
+    QCOMPARE(log.lines, QStringList({
+                            QStringLiteral("connect ") + world.shareName,
+                            world.copyLine(QStringLiteral("setup.exe")),
+                            QStringLiteral("disconnect ") + world.shareName,
+                            QStringLiteral("断开与 %1 的连接失败：%2").arg(world.shareName, reason),
+                            QStringLiteral("上传完成"),
+                        }));
+}
+
+void UploadTest::shareIsNamedAsItsNetworkProviderKnowsIt_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shareName");
+
+    QTest::newRow("forward slashes, a subfolder") << "//server/download/repository" << "\\\\server\\download";
+    QTest::newRow("the share root") << "//server/download" << "\\\\server\\download";
+    QTest::newRow("backslashes") << "\\\\server\\download\\repository" << "\\\\server\\download";
+    QTest::newRow("a trailing slash") << "//10.0.0.5/download/" << "\\\\10.0.0.5\\download";
+    QTest::newRow("doubled separators") << "//server//download//repository" << "\\\\server\\download";
+    QTest::newRow("a server alone") << "//server" << "";
+    QTest::newRow("a local folder") << "/srv/download" << "";
+    QTest::newRow("a drive") << "C:/download" << "";
+    QTest::newRow("a device path") << "\\\\?\\C:\\download" << "";
+}
+
+void UploadTest::shareIsNamedAsItsNetworkProviderKnowsIt()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shareName);
+    QCOMPARE(QString::fromStdWString(shareRootName(path.toStdWString())), shareName);
+}
+
+void UploadTest::networkCodesWithoutSystemTextHaveTheirNames_data()
+{
+    QTest::addColumn<unsigned long>("code");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("first") << 2102ul << "NERR_NetNotStarted";
+    QTest::newRow("no such connection") << 2250ul << "NERR_UseNotFound";
+    QTest::newRow("no such account") << 2221ul << "NERR_UserNotFound";
+    QTest::newRow("password expired") << 2242ul << "NERR_PasswordExpired";
+    QTest::newRow("last") << 2705ul << "NERR_PasswordFilterError";
+    QTest::newRow("unused number in the range") << 2100ul << "";
+    QTest::newRow("below the range") << 1219ul << "";
+    QTest::newRow("above the range") << 3000ul << "";
+}
+
+void UploadTest::networkCodesWithoutSystemTextHaveTheirNames()
+{
+    QFETCH(unsigned long, code);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(networkErrorName(code)), name);
+#ifdef Q_OS_WIN
+    // Whether or not the system has words for it, the operator reads the name.
+    if (!name.isEmpty())
+        QVERIFY2(QString::fromUtf8(systemErrorText(code).c_str()).contains(name), systemErrorText(code).c_str());
+#endif
 }
 
 void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
@@ -394,6 +525,62 @@ void UploadTest::secondUploadReplacesFilesAndKeepsOnesNoLongerInTheOutput()
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/Updates.xml")), QByteArray("<Updates>second</Updates>"));
     QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/old.7z")), QByteArray("old payload"));
     QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
+}
+
+void UploadTest::readOnlyMarksNeverBlockReplacingWhatWasUploaded_data()
+{
+    QTest::addColumn<QString>("marked");
+
+    // Windows refuses to remove a read-only file or to rename onto one.
+    QTest::newRow("a read-only file in the output, uploaded twice") << "source";
+    QTest::newRow("a read-only temporary copy left by a cut-off upload") << "leftover";
+    QTest::newRow("a read-only file of that name on the share") << "target";
+}
+
+void UploadTest::readOnlyMarksNeverBlockReplacingWhatWasUploaded()
+{
+    QFETCH(QString, marked);
+    ShareWorld world;
+    QDir().mkpath(world.repository);
+    const QString source = world.output + QStringLiteral("/setup.exe");
+    const QString target = world.repository + QStringLiteral("/setup.exe");
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions writable = readOnly | QFile::WriteOwner | QFile::WriteUser;
+    FileTree::writeFileAt(source, "first");
+    if (marked == QLatin1String("source"))
+        QVERIFY(QFile::setPermissions(source, readOnly));
+    if (marked == QLatin1String("leftover")) {
+        FileTree::writeFileAt(temporaryUploadPath(target), "partial");
+        QVERIFY(QFile::setPermissions(temporaryUploadPath(target), readOnly));
+    }
+    if (marked == QLatin1String("target")) {
+        FileTree::writeFileAt(target, "old");
+        QVERIFY(QFile::setPermissions(target, readOnly));
+    }
+    QVERIFY(recordCompleteRun(world.staging));
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    {
+        CollectingLog log;
+        QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+        QCOMPARE(FileTree::readFile(target), QByteArray("first"));
+    }
+#ifdef Q_OS_WIN
+    QVERIFY2(QFileInfo(target).isWritable(), "the mark of the source stays in the output");
+#endif
+    if (marked == QLatin1String("source")) {
+        QVERIFY(QFile::setPermissions(source, writable));
+        FileTree::writeFileAt(source, "second");
+        QVERIFY(QFile::setPermissions(source, readOnly));
+        QVERIFY(recordCompleteRun(world.staging));
+        CollectingLog log;
+        QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+        QCOMPARE(FileTree::readFile(target), QByteArray("second"));
+    }
+    QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
+    // Read-only files would otherwise outlive the temporary folder on Windows.
+    for (const QString &file : {source, target})
+        QFile::setPermissions(file, writable);
 }
 
 void UploadTest::filesWithoutADotAndHiddenEntriesStayBehind()
@@ -452,7 +639,7 @@ void UploadTest::incompleteUploadIsNotCalledComplete_data()
     QTest::addColumn<bool>("withRepository");  // the output holds repository/Updates.xml
     QTest::addColumn<QString>("folderOnShare");  // relative to the share root
     QTest::addColumn<QString>("fileOnShare");
-    QTest::addColumn<QStringList>("expectedLines");  // {output} and {repository} stand for the paths
+    QTest::addColumn<QStringList>("expectedLines");  // {output}, {repository} and {share} stand for the paths
 
     QTest::newRow("a folder where a file goes")
         << false << true << QStringLiteral("repository/setup.exe") << QString()
@@ -464,8 +651,8 @@ void UploadTest::incompleteUploadIsNotCalledComplete_data()
                        QStringLiteral("上传失败：1 个文件未能上传")};
     QTest::newRow("a folder where a file goes, behind a connection")
         << true << true << QStringLiteral("repository/setup.exe") << QString()
-        << QStringList{QStringLiteral("connect {repository}"), QStringLiteral("copy {output}/notes.txt 1"),
-                       QStringLiteral("copy {output}/setup.exe 0"), QStringLiteral("disconnect {repository}"),
+        << QStringList{QStringLiteral("connect {share}"), QStringLiteral("copy {output}/notes.txt 1"),
+                       QStringLiteral("copy {output}/setup.exe 0"), QStringLiteral("disconnect {share}"),
                        QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改")};
     QTest::newRow("a folder where Updates.xml goes")
         << false << true << QStringLiteral("repository/repository/Updates.xml") << QString()
@@ -515,6 +702,7 @@ void UploadTest::incompleteUploadIsNotCalledComplete()
     for (QString &line : expectedLines) {
         line.replace(QStringLiteral("{output}"), world.output);
         line.replace(QStringLiteral("{repository}"), world.remoteRepository);
+        line.replace(QStringLiteral("{share}"), world.shareName);
     }
     QCOMPARE(log.lines, expectedLines);
     QCOMPARE(outcome, UploadOutcome::Incomplete);

@@ -21,7 +21,16 @@ void ProcessTree::prepareChild()
     ::setpgid(0, 0);
 }
 
-void ProcessTree::adopt(std::int64_t processId)
+unsigned long ProcessTree::creationFlags(bool)
+{
+    return 0;
+}
+
+void ProcessTree::resume(_PROCESS_INFORMATION *)
+{
+}
+
+void ProcessTree::adopt(std::int64_t processId, _PROCESS_INFORMATION *)
 {
     m_state->group = static_cast<pid_t>(processId);
 }

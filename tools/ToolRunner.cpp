@@ -92,7 +92,7 @@ bool ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &c
     return true;
 }
 
-void ToolRunner::launch(QProcess &process)
+void ToolRunner::launch(TreeProcess &process)
 {
     if (!m_invocation.workingFolder.isEmpty())
         process.setWorkingDirectory(m_invocation.workingFolder);
@@ -105,14 +105,13 @@ void ToolRunner::launch(QProcess &process)
         if (error == QProcess::FailedToStart)
             onFailedToStart();
     });
-    process.start(m_invocation.program, m_invocation.arguments);
+    process.startInTree(m_tree, m_invocation.program, m_invocation.arguments);
     if (!m_running)
         return;  // failed at once; already concluded
     if (process.state() == QProcess::NotRunning) {
         onFailedToStart();
         return;
     }
-    m_tree.adopt(process.processId());
     m_limit.start(m_invocation.timeLimitMs);
 }
 

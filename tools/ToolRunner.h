@@ -86,7 +86,7 @@ signals:
     void finished(const ToolOutcome &outcome);
 
 private:
-    void launch(QProcess &process);
+    void launch(TreeProcess &process);
     void onProcessFinished(int exitCode, bool crashed);
     void onFailedToStart();
     void onTimeLimit();

@@ -12,6 +12,9 @@
 //   line        reads one line of standard input and writes it to standard
 //               output (ending there, it is `head -1`)
 //   touch PATH  creates an empty file
+//   start NAME  starts the program NAME beside it (".exe" added on Windows)
+//               and goes on without waiting for it, the way a tool leaves a
+//               helper running
 //   await PATH  waits until PATH exists, so that two copies can each wait
 //               for the other: they finish only when run at once; after 30 s
 //               it gives up and ends with code 124
@@ -30,6 +33,11 @@
 #include <thread>
 
 #include "StandInProcess.h"
+
+#ifndef _WIN32
+#include <spawn.h>
+extern char **environ;
+#endif
 
 namespace fs = std::filesystem;
 
@@ -72,6 +80,30 @@ std::string workingFolderText()
 #endif
 }
 
+// Started without a wait and without pipes of its own: the helper lives on
+// as long as nothing ends it.
+void startBeside(const fs::path &self, const std::string &name)
+{
+    fs::path program = self.parent_path() / fs::u8path(name);
+#ifdef _WIN32
+    program += ".exe";
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created{};
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &created)) {
+        CloseHandle(created.hThread);
+        CloseHandle(created.hProcess);
+    }
+#else
+    const std::string path = program.string();
+    char *const arguments[] = {const_cast<char *>(path.c_str()), nullptr};
+    pid_t child = 0;
+    posix_spawn(&child, path.c_str(), nullptr, nullptr, arguments, environ);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -104,6 +136,8 @@ int main(int argc, char *argv[])
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
         } else if (step == "touch") {
             std::ofstream(fs::u8path(rest), std::ios::app);
+        } else if (step == "start") {
+            startBeside(ownPath(argv[0]), rest);
         } else if (step == "await") {
             for (int waited = 0; !fs::exists(fs::u8path(rest)); waited += 10) {
                 if (waited >= 30000)

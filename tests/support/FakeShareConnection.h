@@ -39,6 +39,11 @@ public:
             m_timeline = &timeline;
     }
 
+    // What a refused connect answers, and what a disconnect answers (0: it
+    // closed) from now on.
+    void refuseWith(unsigned long code) { m_refusal = code; }
+    void failDisconnectWith(unsigned long code) { m_disconnectAnswer = code; }
+
     void mountOnConnect(const QString &shareFolder, const QString &shareRoot)
     {
         m_shareFolder = shareFolder;
@@ -54,13 +59,13 @@ public:
         if (m_timeline)
             m_timeline->appendLine(QStringLiteral("connect ") + remote);
         if (!m_accept)
-            return refusalCode();
+            return m_refusal;
         if (!m_shareFolder.isEmpty())
             QDir().rename(m_shareFolder, m_shareRoot);
         return 0;
     }
 
-    void disconnect(const std::wstring &remoteName) override
+    unsigned long disconnect(const std::wstring &remoteName) override
     {
         const QString remote = QString::fromStdWString(remoteName);
         disconnects.append(remote);
@@ -68,6 +73,7 @@ public:
             m_timeline->appendLine(QStringLiteral("disconnect ") + remote);
         if (!m_shareFolder.isEmpty())
             QDir().rename(m_shareRoot, m_shareFolder);
+        return m_disconnectAnswer;
     }
 
     // What a refused connection answers: a wrong password, in the codes
@@ -87,6 +93,8 @@ public:
 private:
     const bool m_accept;
     LogSink *m_timeline;
+    unsigned long m_refusal = refusalCode();
+    unsigned long m_disconnectAnswer = 0;
     QString m_shareFolder;
     QString m_shareRoot;
 };

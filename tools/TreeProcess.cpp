@@ -1,8 +1,0 @@
-#include "tools/TreeProcess.h"
-
-#include "tools/ProcessTree.h"
-
-void TreeProcess::setupChildProcess()
-{
-    ProcessTree::prepareChild();
-}
