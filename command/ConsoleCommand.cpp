@@ -64,5 +64,9 @@ int runConsoleCommand(const QStringList &arguments)
     // Past this point an interrupt has nothing left to stop.
     watchConsoleInterrupts({});
     log.finish();
+    // After the progress line is gone, and after the last line of standard
+    // output, which stays the run's own.
+    for (const QString &line : command.errorLines())
+        print(line, true);
     return code;
 }

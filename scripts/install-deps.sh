@@ -10,6 +10,8 @@ packages=(
     # side, reuse what was compiled before.
     ccache
     qtbase5-dev qtbase5-dev-tools libqt5xml5 qtkeychain-qt5-dev
+    # Qt's own texts in Chinese, which the window loads (是/否).
+    qttranslations5-l10n
     xvfb xauth fonts-noto-cjk
     g++-mingw-w64-x86-64
     dbus dbus-x11 gnome-keyring libsecret-tools

@@ -39,6 +39,9 @@ public:
 
 signals:
     void finished(const QVector<ToolOutcome> &outcomes);
+    // Each tool's process as it starts and ends, as ToolRunner says them.
+    void processStarted(qint64 processId);
+    void processEnded(qint64 processId);
 
 private:
     class Batch;

@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 bool ToolOutcome::succeeded(int highestSuccessCode) const
 {
     return end == End::Exited && exitCode >= 0 && exitCode <= highestSuccessCode;
@@ -112,8 +114,10 @@ void ToolRunner::launch(QProcess &process)
         onFailedToStart();
         return;
     }
-    m_tree.adopt(process.processId());
+    m_processId = process.processId();
+    m_tree.adopt(m_processId);
     m_limit.start(m_invocation.timeLimitMs);
+    emit processStarted(m_processId);
 }
 
 void ToolRunner::onProcessFinished(int exitCode, bool crashed)
@@ -181,6 +185,9 @@ void ToolRunner::conclude(ToolOutcome outcome)
         m_running->disconnect(this);
     m_running = nullptr;
     m_tree.release();
+    if (m_processId != 0) {
+        emit processEnded(std::exchange(m_processId, 0));
+    }
     if (m_capture) {
         m_capture->deleteLater();
         m_capture = nullptr;
