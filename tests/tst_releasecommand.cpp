@@ -308,6 +308,7 @@ private slots:
     void uploadOfAnOutputWithNothingToSendIsRefused();
     void killedRunTakesItsToolAlongAndItsToolsHelperHoldsTheFolder();
     void toolLinesArriveWholeOnStandardOutputAndInTheLogFile();
+    void toolLinesArriveWholeInTheWindowsConsole();
     void statusLineFitsTheTerminal_data();
     void statusLineFitsTheTerminal();
     void progressShowsOnATerminalAndLeavesStandardOutputAsItWas();
@@ -1216,6 +1217,39 @@ void ReleaseCommandTest::toolLinesArriveWholeOnStandardOutputAndInTheLogFile()
     QCOMPARE(logLines.value(3), QStringLiteral("设置文件：") + fixture.settingsPath());
     QVERIFY(logLines.contains(QStringLiteral("打包文件夹：") + fixture.sample.stagingFolder()));
     QVERIFY(logLines.contains(QStringLiteral("设置 publish/server = ") + localShareServer(fixture.releaseHost())));
+}
+
+void ReleaseCommandTest::toolLinesArriveWholeInTheWindowsConsole()
+{
+    CommandFixture fixture;
+    // Fewer than the console keeps, so that every one of them is there.
+    constexpr int count = 20000;
+    QVERIFY(!installScriptedTool(fixture.sample.tools().qtBinFolder(), QStringLiteral("windeployqt.exe"),
+                                 "lines " + QByteArray::number(count) + " deployed file\n")
+                 .isEmpty());
+    QStringList console;
+    {
+        SampleWindow window(fixture.sample);
+        window.package();
+        console = window.consoleLines();
+    }
+
+    const int first = console.indexOf(QStringLiteral("deployed file 1"));
+    QVERIFY(first >= 0);
+    for (int i = 0; i < count; ++i) {
+        const QString expected = QStringLiteral("deployed file %1").arg(i + 1);
+        if (console.value(first + i) != expected)
+            QFAIL(qPrintable(QStringLiteral("console line %1 is \"%2\", not \"%3\"")
+                                 .arg(first + i).arg(console.value(first + i), expected)));
+    }
+    const QStringList logs = QDir(fixture.sample.folder() + QStringLiteral("/logs"))
+                                 .entryList({QStringLiteral("*-package.log")}, QDir::Files, QDir::Name);
+    QCOMPARE(logs.size(), 1);
+    const QStringList logLines =
+        QString::fromUtf8(FileTree::readFile(fixture.sample.folder() + QStringLiteral("/logs/") + logs.first()))
+            .split(QLatin1Char('\n'));
+    QCOMPARE(logLines.value(1), QStringLiteral("启动方式：窗口"));
+    QVERIFY(logLines.contains(QStringLiteral("Starlingcraft.exe：") + fixture.sample.productExecutable()));
 }
 
 void ReleaseCommandTest::statusLineFitsTheTerminal_data()
