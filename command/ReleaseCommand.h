@@ -3,6 +3,7 @@
 #include "command/CommandLine.h"
 #include "command/ExitStatus.h"
 #include "jobs/Job.h"
+#include "packaging/ReleaseRecord.h"
 #include "tools/Cancellation.h"
 
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class LogSink;
-struct ReleaseRecord;
 enum class UploadOutcome;
 
 // The console face of the tool: the same packaging run and upload as the

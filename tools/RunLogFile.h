@@ -33,13 +33,13 @@ public:
     // while the file is fine.
     QString failureLine() const { return m_failureLine; }
 
+    // Writes what is buffered now; the file stays open for more.
+    void flush();
+
 signals:
     // The file could not be made, or a write to it failed: the first time
     // only, with failureLine.
     void failed(const QString &line);
-
-    // Writes what is buffered now; the file stays open for more.
-    void flush();
 
 private:
     void removeOldest(const QString &logsFolder);
