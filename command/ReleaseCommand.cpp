@@ -174,7 +174,7 @@ void ReleaseCommand::package(const CommandRequest &request)
     if (!checkToolLocations(packaging.inputs.qtBinFolder, packaging.inputs.qtifwBinFolder, checkLog).bothFound()) {
         ReleaseRecord record = recordOfRunNotStarted(packaging, checkLog.lastLine());
         if (uploadAfterwards)
-            record.upload = UploadNote{QStringLiteral("skipped"), checkLog.lastLine()};
+            skipUpload(record);
         conclude(ExitStatus::StoppedEarly, record);
         return;
     }
@@ -195,18 +195,22 @@ void ReleaseCommand::package(const CommandRequest &request)
             uploadAfter(stagingFolder, record);
             return;
         }
-        // A pipeline that asked for the upload reads here that none was
-        // made; after the operator's stop "打包已取消" stays the last line.
-        if (result.ending == RunEnding::Cancelled) {
+        // After the operator's stop "打包已取消" stays the last line.
+        if (result.ending == RunEnding::Cancelled)
             record.upload = UploadNote{uploadOutcomeName(UploadOutcome::Cancelled), m_lastLine};
-        } else {
-            const QString notUploaded = QStringLiteral("未上传：打包没有完成");
-            m_log.appendLine(notUploaded);
-            record.upload = UploadNote{QStringLiteral("skipped"), notUploaded};
-        }
+        else
+            skipUpload(record);
         conclude(exitStatusOf(result.ending), record);
     });
     job->start();
+}
+
+void ReleaseCommand::skipUpload(ReleaseRecord &record)
+{
+    // A pipeline that asked for the upload reads here that none was made.
+    const QString notUploaded = QStringLiteral("未上传：打包没有完成");
+    m_log.appendLine(notUploaded);
+    record.upload = UploadNote{QStringLiteral("skipped"), notUploaded};
 }
 
 void ReleaseCommand::uploadAfter(const QString &stagingFolder, const ReleaseRecord &runRecord)

@@ -45,6 +45,7 @@ signals:
 
 private:
     void package(const CommandRequest &request);
+    void skipUpload(ReleaseRecord &record);
     void uploadAfter(const QString &stagingFolder, const ReleaseRecord &runRecord);
     void upload(const QString &stagingFolder, const std::function<void(UploadOutcome)> &done);
     void follow(Job *job);

@@ -1022,6 +1022,9 @@ void ReleaseCommandTest::uploadAskedForWithTheRunEndsAsTheUploadDid_data()
     QTest::newRow("a check stopped the run, nothing uploaded: 2")
         << QStringLiteral("staging is the source tree") << 2 << QStringLiteral("未上传：打包没有完成")
         << QStringLiteral("stopped") << QStringLiteral("skipped");
+    QTest::newRow("a tool missing before the run, nothing uploaded: 2")
+        << QStringLiteral("no windeployqt") << 2 << QStringLiteral("未上传：打包没有完成") << QStringLiteral("stopped")
+        << QStringLiteral("skipped");
 }
 
 void ReleaseCommandTest::uploadAskedForWithTheRunEndsAsTheUploadDid()
@@ -1042,6 +1045,8 @@ void ReleaseCommandTest::uploadAskedForWithTheRunEndsAsTheUploadDid()
         fixture.sample.tools().setMode(QStringLiteral("repogen"), QStringLiteral("exit 3"));
     else if (situation == QLatin1String("staging is the source tree"))
         arguments << QStringLiteral("--staging") << fixture.sample.sourceTree();
+    else if (situation == QLatin1String("no windeployqt"))
+        fixture.sample.tools().remove(QStringLiteral("windeployqt.exe"));
 
     const CommandResult result = fixture.run(arguments);
 
