@@ -309,6 +309,7 @@ private slots:
     void killedRunTakesItsToolAlongAndItsToolsHelperHoldsTheFolder();
     void toolLinesArriveWholeOnStandardOutputAndInTheLogFile();
     void toolLinesArriveWholeInTheWindowsConsole();
+    void logThatCannotBeMadeIsSaidOnceAndTheRunGoesOn();
     void statusLineFitsTheTerminal_data();
     void statusLineFitsTheTerminal();
     void progressShowsOnATerminalAndLeavesStandardOutputAsItWas();
@@ -1255,6 +1256,24 @@ void ReleaseCommandTest::toolLinesArriveWholeInTheWindowsConsole()
             .split(QLatin1Char('\n'));
     QCOMPARE(logLines.value(1), QStringLiteral("启动方式：窗口"));
     QVERIFY(logLines.contains(QStringLiteral("Starlingcraft.exe：") + fixture.sample.productExecutable()));
+}
+
+void ReleaseCommandTest::logThatCannotBeMadeIsSaidOnceAndTheRunGoesOn()
+{
+    CommandFixture fixture;
+    // A file where the logs folder should be.
+    FileTree::writeFileAt(fixture.sample.folder() + QStringLiteral("/logs"), "not a folder");
+
+    const CommandResult result = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.last(), finishedLine);
+    const QString said = QStringLiteral("无法写入日志文件：") + fixture.sample.folder() + QStringLiteral("/logs/");
+    const QStringList about = result.lines.filter(QStringLiteral("无法写入日志文件："));
+    QCOMPARE(about.size(), 1);
+    QVERIFY2(about.first().startsWith(said) && about.first().endsWith(QStringLiteral("-package.log")),
+             qPrintable(about.first()));
+    QCOMPARE(result.lines.first(), about.first());
 }
 
 void ReleaseCommandTest::statusLineFitsTheTerminal_data()
