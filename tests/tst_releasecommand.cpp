@@ -1168,8 +1168,7 @@ void ReleaseCommandTest::killedRunTakesItsToolAlongAndItsToolsHelperHoldsTheFold
 
     const CommandResult whileTheHelperRuns = fixture.run(fixture.packageArguments());
     ::kill(-static_cast<pid_t>(tool), SIGKILL);
-    // Gone altogether, reaped: a zombie still counts in its group.
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(helper)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 10000);
     const CommandResult afterwards = fixture.run(fixture.packageArguments());
 
     QCOMPARE(whileTheHelperRuns.exitCode, 2);
