@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "app/DownloadPage.h"
 #include "app/PickerStartFolders.h"
+#include "app/WindowFit.h"
 #include "app/WorkIndicator.h"
 #include "settings/ToolCheck.h"
 #include "settings/ToolPaths.h"
@@ -52,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui = new MainWindowForm;
     ui->setupUi(this);
+    fitWindowToScreen(*this);
     new LogConsole(ui->textBrowser);
 
     if (const auto refusal = settingsFileRefusal(settingsFilePath()))
@@ -194,7 +196,7 @@ void MainWindow::on_pb_package_clicked()
                                     ui->le2->text(), ui->le3->text()},
                                    ui->checkBox_2->isChecked(),
                                    ui->checkBox_1->isChecked()};
-    PackagingJob *const job = makePackagingJob(request, this);
+    PackagingJob *const job = makePackagingJob(request, StartedFrom::Window, this);
     beginWork(RunningWork::Kind::Packaging, job);
     connect(job, &PackagingJob::finished, this, [this, job](const PackagingResult &result) {
         focusAfterRun(result.focus);
@@ -227,7 +229,7 @@ void MainWindow::on_pb_upload_clicked()
         return;
     // An upload may be repeated, so the button comes back as it was.
     const bool uploadWasEnabled = ui->pb_upload->isEnabled();
-    UploadJob *const job = makeUploadJob(ui->le1->text(), this);
+    UploadJob *const job = makeUploadJob(ui->le1->text(), StartedFrom::Window, this);
     beginWork(RunningWork::Kind::Upload, job);
     connect(job, &UploadJob::finished, this, [this, job, uploadWasEnabled](UploadOutcome outcome) {
         ui->pb_upload->setEnabled(uploadWasEnabled);

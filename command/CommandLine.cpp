@@ -4,6 +4,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 const QString packageAction = QStringLiteral("package");
@@ -14,7 +16,7 @@ const QString synopsis = QStringLiteral(
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
     "                        [--no-online] [--no-offline] [--upload] [--report FILE] [--no-progress]\n"
-    "  starlingcraft-release upload [--staging DIR] [--no-progress]\n"
+    "  starlingcraft-release upload [--staging DIR] [--report FILE] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
 struct Options
@@ -40,7 +42,8 @@ struct Options
     QCommandLineOption upload{QStringLiteral("upload"),
                               QStringLiteral("Upload the output after a run that completed.")};
     QCommandLineOption report{QStringLiteral("report"),
-                              QStringLiteral("Write the run's release record (JSON) to this file, whatever its ending."),
+                              QStringLiteral("Write the release record (JSON) to this file, whatever the ending, "
+                                             "with what became of the upload."),
                               QStringLiteral("file")};
     QCommandLineOption noProgress{QStringLiteral("no-progress"),
                                   QStringLiteral("No progress line on standard error, also on a terminal.")};
@@ -59,6 +62,21 @@ ParsedCommandLine usageError(const QString &message)
     return parsed;
 }
 
+// The option given more than once, if any: a pipeline that passes one
+// twice has two values in mind, and taking either would be a guess.
+std::optional<QString> repeatedOption(const QCommandLineParser &parser, const QList<QCommandLineOption> &options)
+{
+    const QStringList given = parser.optionNames();
+    for (const QCommandLineOption &option : options) {
+        const QStringList names = option.names();
+        const auto count = std::count_if(given.cbegin(), given.cend(),
+                                         [&names](const QString &name) { return names.contains(name); });
+        if (count > 1)
+            return names.constLast();
+    }
+    return std::nullopt;
+}
+
 ParsedCommandLine textOnly(ParsedCommandLine::Kind kind, const QString &text)
 {
     ParsedCommandLine parsed;
@@ -74,13 +92,17 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const Options options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
-                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report, options.noProgress});
+    const QList<QCommandLineOption> every{options.help,     options.version,   options.product, options.project,
+                                          options.staging,  options.qt,        options.qtifw,   options.noOnline,
+                                          options.noOffline, options.upload,   options.report,  options.noProgress};
+    parser.addOptions(every);
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
     // The parser wants the program's name in front, as argv has it.
     if (!parser.parse(QStringList{QStringLiteral("starlingcraft-release")} + arguments))
         return usageError(parser.errorText());
+    if (const std::optional<QString> repeated = repeatedOption(parser, every))
+        return usageError(QStringLiteral("--%1 given more than once").arg(*repeated));
     if (parser.isSet(options.help))
         return textOnly(ParsedCommandLine::Kind::Help, helpText(parser));
     if (parser.isSet(options.version)) {
@@ -104,13 +126,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     };
     request.stagingFolder = optional(options.staging);
     request.showProgress = !parser.isSet(options.noProgress);
+    request.reportFile = optional(options.report);
+    if (request.reportFile && request.reportFile->isEmpty())
+        return usageError(QStringLiteral("--report needs a file name"));
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
-                                                      &options.noOnline, &options.noOffline, &options.upload,
-                                                      &options.report}) {
+                                                      &options.noOnline, &options.noOffline, &options.upload}) {
             if (parser.isSet(*packageOnly))
-                return usageError(QStringLiteral("upload takes --staging and --no-progress only, not --%1")
+                return usageError(QStringLiteral("upload takes --staging, --report and --no-progress only, not --%1")
                                       .arg(packageOnly->names().constLast()));
         }
         request.action = CommandRequest::Action::Upload;
@@ -128,9 +152,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     request.qtifwBinFolder = optional(options.qtifw);
     request.online = !parser.isSet(options.noOnline);
     request.offline = !parser.isSet(options.noOffline);
+    // Nothing would be made, and the output left behind would be an empty
+    // release for an upload to publish.
+    if (!request.online && !request.offline)
+        return usageError(QStringLiteral("--no-online and --no-offline together leave nothing to package"));
     request.uploadAfterPackaging = parser.isSet(options.upload);
-    request.reportFile = optional(options.report);
-    if (request.reportFile && request.reportFile->isEmpty())
-        return usageError(QStringLiteral("--report needs a file name"));
     return parsed;
 }

@@ -20,7 +20,8 @@ struct CommandRequest
     bool online = true;
     bool offline = true;
     bool uploadAfterPackaging = false;
-    // package: where to write the run's release record, whatever its ending.
+    // Where to write the release record, whatever the ending: the run's for
+    // package, the one the upload went by for upload, with the upload's fate.
     std::optional<QString> reportFile;
     // The self-updating line on standard error, where that is a terminal.
     bool showProgress = true;

@@ -62,6 +62,10 @@ int runConsoleCommand(const QStringList &arguments)
     command.start(parsed.request);
     QCoreApplication::exec();
     log.finish();
+    // After the progress line is gone, and after the last line of standard
+    // output, which stays the run's own.
+    for (const QString &line : command.errorLines())
+        print(line, true);
     // Past this point an interrupt has nothing left to stop, and a closing
     // console may take the process.
     watchConsoleInterrupts({});

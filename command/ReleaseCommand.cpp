@@ -3,6 +3,7 @@
 #include "jobs/Job.h"
 #include "packaging/PackagingJob.h"
 #include "packaging/ReleaseRecord.h"
+#include "packaging/StagingLayout.h"
 #include "publish/ReleaseUpload.h"
 #include "release/ReleaseJobs.h"
 #include "settings/AppSettings.h"
@@ -47,6 +48,40 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
         return ExitStatus::StepsFailed;
     }
     return ExitStatus::StepsFailed;
+}
+
+QString uploadOutcomeName(UploadOutcome outcome)
+{
+    switch (outcome) {
+    case UploadOutcome::Uploaded:
+        return QStringLiteral("uploaded");
+    case UploadOutcome::NotConfigured:
+        return QStringLiteral("not-configured");
+    case UploadOutcome::NothingToUpload:
+        return QStringLiteral("nothing-to-upload");
+    case UploadOutcome::Refused:
+        return QStringLiteral("refused");
+    case UploadOutcome::ConnectionRefused:
+        return QStringLiteral("connection-refused");
+    case UploadOutcome::Incomplete:
+        return QStringLiteral("incomplete");
+    case UploadOutcome::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return QStringLiteral("incomplete");
+}
+
+// What `upload --report` says of the run: the record the upload went by,
+// or, where the staging folder holds none it can read, a record of no
+// complete run.
+ReleaseRecord recordBehindUpload(const QString &stagingFolder)
+{
+    const RecordReading reading = readReleaseRecord(StagingLayout(stagingFolder).record);
+    if (reading.result == RecordReading::Result::Read)
+        return reading.record;
+    ReleaseRecord none;
+    none.stagingFolder = stagingFolder;
+    return none;
 }
 
 // Passes every line on and keeps the last, which is what stopped a run
@@ -104,18 +139,28 @@ void ReleaseCommand::interrupt()
 
 void ReleaseCommand::start(const CommandRequest &request)
 {
+    m_reportFile = request.reportFile;
     if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
         m_log.appendLine(*refusal);
         // A settings file that is refused is not read at all.
-        if (request.action == CommandRequest::Action::Package)
-            report(request.reportFile,
-                   recordOfRunNotStarted(packagingRequestOf(request, ToolLocations{}), lastLineOf(*refusal)));
-        conclude(ExitStatus::StoppedEarly);
+        if (request.action == CommandRequest::Action::Package) {
+            conclude(ExitStatus::StoppedEarly,
+                     recordOfRunNotStarted(packagingRequestOf(request, ToolLocations{}), lastLineOf(*refusal)));
+        } else {
+            ReleaseRecord none;
+            none.upload = UploadNote{uploadOutcomeName(UploadOutcome::NotConfigured), lastLineOf(*refusal)};
+            conclude(ExitStatus::StoppedEarly, none);
+        }
         return;
     }
     if (request.action == CommandRequest::Action::Upload) {
         const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-        upload(request.stagingFolder.value_or(stored.stagingFolder));
+        const QString stagingFolder = request.stagingFolder.value_or(stored.stagingFolder);
+        upload(stagingFolder, [this, stagingFolder](UploadOutcome outcome) {
+            ReleaseRecord record = recordBehindUpload(stagingFolder);
+            record.upload = UploadNote{uploadOutcomeName(outcome), m_lastLine};
+            conclude(exitStatusOf(outcome), record);
+        });
         return;
     }
     package(request);
@@ -125,48 +170,72 @@ void ReleaseCommand::package(const CommandRequest &request)
 {
     const PackagingRequest packaging = packagingRequestOf(request, effectiveToolLocations(settingsFilePath()));
     LastLineLog checkLog(m_log);
+    const bool uploadAfterwards = request.uploadAfterPackaging;
     if (!checkToolLocations(packaging.inputs.qtBinFolder, packaging.inputs.qtifwBinFolder, checkLog).bothFound()) {
-        report(request.reportFile, recordOfRunNotStarted(packaging, checkLog.lastLine()));
-        conclude(ExitStatus::StoppedEarly);
+        ReleaseRecord record = recordOfRunNotStarted(packaging, checkLog.lastLine());
+        if (uploadAfterwards)
+            skipUpload(record);
+        conclude(ExitStatus::StoppedEarly, record);
         return;
     }
-    PackagingJob *const job = makePackagingJob(packaging, this);
+    PackagingJob *const job = makePackagingJob(packaging, StartedFrom::Command, this);
     if (request.reportFile)
         job->describeEveryEnding();
     follow(job);
-    const bool uploadAfter = request.uploadAfterPackaging;
     const QString stagingFolder = packaging.inputs.stagingFolder;
-    const std::optional<QString> reportFile = request.reportFile;
     connect(job, &PackagingJob::finished, this,
-            [this, job, uploadAfter, stagingFolder, reportFile](const PackagingResult &result) {
+            [this, job, uploadAfterwards, stagingFolder](const PackagingResult &result) {
         job->deleteLater();
-        report(reportFile, job->record());
-        if (!result.uploadReady() || !uploadAfter || m_interrupt.isRequested()) {
-            conclude(exitStatusOf(result.ending));
+        ReleaseRecord record = job->record();
+        if (!uploadAfterwards) {
+            conclude(exitStatusOf(result.ending), record);
             return;
         }
-        upload(stagingFolder);
+        if (result.uploadReady() && !m_interrupt.isRequested()) {
+            uploadAfter(stagingFolder, record);
+            return;
+        }
+        // After the operator's stop "打包已取消" stays the last line.
+        if (result.ending == RunEnding::Cancelled)
+            record.upload = UploadNote{uploadOutcomeName(UploadOutcome::Cancelled), m_lastLine};
+        else
+            skipUpload(record);
+        conclude(exitStatusOf(result.ending), record);
     });
     job->start();
 }
 
-void ReleaseCommand::report(const std::optional<QString> &reportFile, const ReleaseRecord &record)
+void ReleaseCommand::skipUpload(ReleaseRecord &record)
 {
-    if (!reportFile)
-        return;
-    // A pipeline names a file in a folder of its own that may not be there yet.
-    QDir().mkpath(QFileInfo(*reportFile).absolutePath());
-    if (!writeReleaseRecord(*reportFile, record))
-        m_log.appendLine(QStringLiteral("无法写入打包报告：%1").arg(*reportFile));
+    // A pipeline that asked for the upload reads here that none was made.
+    const QString notUploaded = QStringLiteral("未上传：打包没有完成");
+    m_log.appendLine(notUploaded);
+    record.upload = UploadNote{QStringLiteral("skipped"), notUploaded};
 }
 
-void ReleaseCommand::upload(const QString &stagingFolder)
+void ReleaseCommand::uploadAfter(const QString &stagingFolder, const ReleaseRecord &runRecord)
 {
-    UploadJob *const job = makeUploadJob(stagingFolder, this);
+    upload(stagingFolder, [this, runRecord](UploadOutcome outcome) {
+        ReleaseRecord record = runRecord;
+        record.upload = UploadNote{uploadOutcomeName(outcome), m_lastLine};
+        // The release is built but not published: a pipeline that would retry
+        // only the upload must tell this from a run that failed.
+        ExitStatus status = ExitStatus::PackagedNotUploaded;
+        if (outcome == UploadOutcome::Uploaded)
+            status = ExitStatus::Completed;
+        else if (outcome == UploadOutcome::Cancelled)
+            status = ExitStatus::Interrupted;
+        conclude(status, record);
+    });
+}
+
+void ReleaseCommand::upload(const QString &stagingFolder, const std::function<void(UploadOutcome)> &done)
+{
+    UploadJob *const job = makeUploadJob(stagingFolder, StartedFrom::Command, this);
     follow(job);
-    connect(job, &UploadJob::finished, this, [this, job](UploadOutcome outcome) {
+    connect(job, &UploadJob::finished, this, [job, done](UploadOutcome outcome) {
         job->deleteLater();
-        conclude(exitStatusOf(outcome));
+        done(outcome);
     });
     job->start();
 }
@@ -174,16 +243,30 @@ void ReleaseCommand::upload(const QString &stagingFolder)
 void ReleaseCommand::follow(Job *job)
 {
     m_job = job;
-    connect(job, &Job::line, this, [this](const QString &text) { m_log.appendLine(text); });
+    connect(job, &Job::line, this, [this](const QString &text) {
+        m_lastLine = lastLineOf(text);
+        m_log.appendLine(text);
+    });
     connect(job, &Job::progress, this, &ReleaseCommand::progress);
     // An interrupt that came before the job existed stops it too.
     if (m_interrupt.isRequested())
         job->cancel();
 }
 
-void ReleaseCommand::conclude(ExitStatus status)
+void ReleaseCommand::conclude(ExitStatus status, const std::optional<ReleaseRecord> &record)
 {
     m_job = nullptr;
+    if (m_reportFile && record) {
+        // A pipeline names a file in a folder of its own that may not be there yet.
+        QDir().mkpath(QFileInfo(*m_reportFile).absolutePath());
+        if (!writeReleaseRecord(*m_reportFile, *record)) {
+            // The pipeline would otherwise go by a missing or an earlier
+            // report: the command has failed, whatever the run did.
+            m_errorLines.append(QStringLiteral("无法写入打包报告：%1").arg(*m_reportFile));
+            if (status == ExitStatus::Completed)
+                status = ExitStatus::StepsFailed;
+        }
+    }
     // Emitted from the event loop, so that a caller that has not yet entered
     // it still hears the end.
     QMetaObject::invokeMethod(this, [this, status] { emit finished(status); }, Qt::QueuedConnection);

@@ -11,6 +11,18 @@ Job::Job(QObject *parent, QTextCodec *toolCodec)
 {
     connect(&m_lines, &LineQueue::line, this, &Job::line);
     connect(&m_progress, &ProgressQueue::progress, this, &Job::progress);
+    const auto started = [this](qint64 processId) {
+        m_runningTools.append(processId);
+        emit runningToolsChanged(m_runningTools);
+    };
+    const auto ended = [this](qint64 processId) {
+        m_runningTools.removeAll(processId);
+        emit runningToolsChanged(m_runningTools);
+    };
+    connect(&m_tools, &ToolRunner::processStarted, this, started);
+    connect(&m_tools, &ToolRunner::processEnded, this, ended);
+    connect(&m_toolGroup, &ToolGroup::processStarted, this, started);
+    connect(&m_toolGroup, &ToolGroup::processEnded, this, ended);
     connect(&m_chain, &StepChain::finished, this, [this](bool ranThrough) {
         if (m_concluded)
             m_concluded(ranThrough);

@@ -43,6 +43,9 @@ signals:
     // The stage under way and, where its size is known, how much of it is
     // done; a few times a second at most, the last one before `finished`.
     void progress(const JobProgress &progress);
+    // The processes of the job's tools running now (process groups on
+    // POSIX), each time one starts or ends.
+    void runningToolsChanged(const QVector<qint64> &processIds);
 
 protected:
     // Tools write in the machine's local code page (the ANSI code page on
@@ -74,6 +77,7 @@ private:
     ToolRunner m_tools;
     ToolGroup m_toolGroup;
     StepChain m_chain;
+    QVector<qint64> m_runningTools;
     std::function<void(bool)> m_concluded;
     bool m_running = false;
 };

@@ -43,6 +43,12 @@ PackagingJob::PackagingJob(const PackagingInputs &inputs, const PackagingWorld &
 {
     // The record of a run that a check stopped names the line that stopped it.
     connect(this, &Job::line, this, [this](const QString &text) { m_lastLine = lastLineOf(text); });
+    // Tools run on the job's thread, between the file steps that take and
+    // give up the lock, so the lock is never touched from two threads.
+    connect(this, &Job::runningToolsChanged, this, [this](const QVector<qint64> &processIds) {
+        if (m_context->stagingLock)
+            m_context->stagingLock->recordRunningTools(processIds);
+    });
 }
 
 PackagingJob::~PackagingJob()

@@ -152,6 +152,11 @@ QByteArray releaseRecordJson(const ReleaseRecord &record)
         {QStringLiteral("stagingFolder"), textOrNull(record.stagingFolder)},
         {QStringLiteral("options"), options},
         {QStringLiteral("files"), files},
+        {QStringLiteral("upload"), record.upload ? QJsonValue(QJsonObject{
+                                                       {QStringLiteral("outcome"), record.upload->outcome},
+                                                       {QStringLiteral("endingLine"), record.upload->endingLine},
+                                                   })
+                                                 : QJsonValue(QJsonValue::Null)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -223,6 +228,10 @@ RecordReading readReleaseRecord(const QString &path)
     } else if (!files.isNull()) {
         return reading;
     }
+    const QJsonObject upload = object.value(QStringLiteral("upload")).toObject();
+    if (!upload.isEmpty())
+        record.upload = UploadNote{upload.value(QStringLiteral("outcome")).toString(),
+                                   upload.value(QStringLiteral("endingLine")).toString()};
     // A complete run always lists what it made, if only an empty output.
     if (record.complete() && !record.files)
         return reading;

@@ -12,6 +12,17 @@
 #include <functional>
 #include <optional>
 
+// What became of an upload that was asked for: the console command's
+// `package --upload` and `upload`, each with a report of its own.
+struct UploadNote
+{
+    // "uploaded", "skipped" (the run did not complete, so nothing was sent),
+    // "incomplete", "connection-refused", "refused", "nothing-to-upload",
+    // "not-configured" or "cancelled".
+    QString outcome;
+    QString endingLine;  // the upload's last line, or the line that skipped it
+};
+
 // One file of output/ as a run left it.
 struct RecordedFile
 {
@@ -45,6 +56,9 @@ struct ReleaseRecord
     // Every file of output/ for a run that went through all its stages;
     // none for one that stopped or was cancelled on the way.
     std::optional<QVector<RecordedFile>> files;
+    // None when no upload was asked for; the record a run leaves in the
+    // staging folder is written before any upload and never has one.
+    std::optional<UploadNote> upload;
 
     // Only a run that completed leaves something worth publishing.
     bool complete() const { return ending == RunEnding::Completed; }

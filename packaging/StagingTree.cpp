@@ -47,6 +47,14 @@ bool takeStagingFolder(PackagingContext &context)
     case StagingLock::Outcome::HeldByAnother:
         context.log().appendLine(QStringLiteral("打包文件夹正在被另一个打包使用：%1").arg(staging));
         return false;
+    case StagingLock::Outcome::ToolsStillRunning: {
+        QStringList ids;
+        for (const qint64 id : lock->runningTools())
+            ids << QString::number(id);
+        context.log().appendLine(QStringLiteral("上次打包启动的工具仍在运行（进程 %1），打包文件夹暂时不能使用：%2")
+                                     .arg(ids.join(QStringLiteral(", ")), staging));
+        return false;
+    }
     case StagingLock::Outcome::Failed:
         break;
     }

@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -146,7 +147,9 @@ void UploadJob::start()
 
 StageEnd UploadJob::checkAndProbe()
 {
-    progressSink().beginStage(QStringLiteral("连接发布服务器"));
+    // Reading every file of the output takes a while with large installers;
+    // the operator is told that, not that the network is slow.
+    progressSink().beginStage(QStringLiteral("检查发布内容"));
     if (m_share.server.isEmpty()) {
         log().appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(m_share.serverSettingKey));
         m_outcome = UploadOutcome::NotConfigured;
@@ -178,6 +181,17 @@ StageEnd UploadJob::checkAndProbe()
     case ReleaseCheck::Verdict::Stopped:
         return StageEnd::EndRun;
     }
+    // An output without a file to publish would end "上传完成" having sent
+    // nothing, which a pipeline would take for a release.
+    const QStringList checked = m_sourceSha256.keys();
+    const bool anythingToSend = std::any_of(checked.cbegin(), checked.cend(), [](const QString &path) {
+        return path.section(QLatin1Char('/'), -1).contains(QLatin1Char('.'));
+    });
+    if (!anythingToSend) {
+        m_outcome = reportNothingToUpload(m_layout.output, log());
+        return StageEnd::EndRun;
+    }
+    progressSink().beginStage(QStringLiteral("连接发布服务器"));
     // A configured account is the one that may write there, so it connects
     // whether or not the operator's own logon can read the share. Nothing
     // is asked of the server first: a look opens a session under the

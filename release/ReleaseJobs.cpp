@@ -1,5 +1,7 @@
 #include "release/ReleaseJobs.h"
 
+#include "release/RunLogHeader.h"
+
 #include "jobs/Job.h"
 #include "packaging/PackagingJob.h"
 #include "packaging/PluginRefresh.h"
@@ -18,10 +20,18 @@
 
 namespace {
 
-void keepLog(Job &job, const QString &kind)
+void keepLog(Job &job, const QString &kind, const QStringList &header)
 {
     auto *file = new RunLogFile(runLogFolder(), kind, QDateTime::currentDateTime(), &job);
+    for (const QString &line : header)
+        file->append(line);
     QObject::connect(&job, &Job::line, file, &RunLogFile::append);
+    // Said in the console, where the operator reads, and so nowhere else:
+    // this is the one line the file will not have.
+    LogSink &log = job.log();
+    QObject::connect(file, &RunLogFile::failed, &job, [&log](const QString &line) { log.appendLine(line); });
+    if (!file->failureLine().isNull())
+        log.appendLine(file->failureLine());
 }
 
 PackagingWorld worldFor(const PackagingRequest &request)
@@ -47,14 +57,15 @@ QString runLogFolder()
     return QFileInfo(settingsFilePath()).absoluteDir().filePath(QStringLiteral("logs"));
 }
 
-PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
+PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom startedFrom, QObject *parent)
 {
     auto *job = new PackagingJob(request.inputs, worldFor(request), parent);
-    keepLog(*job, QStringLiteral("package"));
+    keepLog(*job, QStringLiteral("package"),
+            runLogHeaderOfThisProcess(startedFrom).packagingLines(request, loadSiteSettings(settingsFilePath())));
     return job;
 }
 
-UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
+UploadJob *makeUploadJob(const QString &stagingFolder, StartedFrom startedFrom, QObject *parent)
 {
     const SiteSettings site = loadSiteSettings(settingsFilePath());
     auto connection = makeShareConnection();
@@ -62,7 +73,7 @@ UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
     auto *job = new UploadJob(stagingFolder, {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
                               *credentials, parent);
     job->adopt(std::move(connection), std::move(credentials));
-    keepLog(*job, QStringLiteral("upload"));
+    keepLog(*job, QStringLiteral("upload"), runLogHeaderOfThisProcess(startedFrom).uploadLines(stagingFolder, site));
     return job;
 }
 

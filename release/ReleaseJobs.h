@@ -2,6 +2,7 @@
 
 #include "packaging/PackagingInputs.h"
 #include "packaging/ReleaseRecord.h"
+#include "release/RunLogHeader.h"
 
 #include <QDate>
 
@@ -21,10 +22,11 @@ struct PackagingRequest
 // The window and the command start their work here and nowhere else, so
 // that both run the same job on the same site settings from settings.ini in
 // the working folder, and both leave the whole console of each run in a log
-// file of its own in the logs folder beside it. The job is not started yet:
-// the caller connects to it, then calls start().
-PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent);
-UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent);
+// file of its own in the logs folder beside it, headed by what started it
+// and the values it goes by. The job is not started yet: the caller
+// connects to it, then calls start().
+PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom startedFrom, QObject *parent);
+UploadJob *makeUploadJob(const QString &stagingFolder, StartedFrom startedFrom, QObject *parent);
 
 // The record of a run that a check stopped before its job was made (the
 // tool check), with the line that stopped it: what the console command

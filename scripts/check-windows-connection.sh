@@ -33,8 +33,10 @@ compile_only fsutil/FileAttributesWindows.cpp
 compile_only fsutil/WindowsFileCopy.cpp
 # The tools' job object and creation flags.
 compile_only tools/ProcessTreeWindows.cpp
+# Whether a killed run's tool is still alive, for the staging lock.
+compile_only tools/ProcessTreeAliveWindows.cpp
 # The console's Ctrl+C and close.
 compile_only command/ConsoleInterruptWindows.cpp
 # The task-bar button's progress (ITaskbarList3).
 compile_only app/TaskbarProgressWindows.cpp
-echo "Windows share connection, error texts, real location, long paths, file marks, file copy, job object, console interrupts and task-bar progress: compiled with MinGW."
+echo "Windows share connection, error texts, real location, long paths, file marks, file copy, job object, tool liveness, console interrupts and task-bar progress: compiled with MinGW."

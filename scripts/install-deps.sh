@@ -12,6 +12,8 @@ packages=(
     # The runtimes of the sanitizer builds (scripts/sanitize.sh, scripts/tsan.sh).
     libasan8 libubsan1 libtsan2
     qtbase5-dev qtbase5-dev-tools libqt5xml5 qtkeychain-qt5-dev
+    # Qt's own texts in Chinese, which the window loads (是/否).
+    qttranslations5-l10n
     xvfb xauth fonts-noto-cjk
     g++-mingw-w64-x86-64
     dbus dbus-x11 gnome-keyring libsecret-tools

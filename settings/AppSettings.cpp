@@ -131,3 +131,8 @@ QString installerThreadsKey()
 {
     return installerThreadsSettingKey;
 }
+
+QString releaseAccountKey()
+{
+    return releaseUserKey;
+}

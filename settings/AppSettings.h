@@ -66,3 +66,4 @@ QString releaseServerKey();
 QString pluginServerKey();
 QString installerCompressionKey();
 QString installerThreadsKey();
+QString releaseAccountKey();

@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "app/QtChineseTexts.h"
+#include "app/WindowFit.h"
 #include "support/FormDefaultTools.h"
 #include "support/WorkingFolder.h"
 #include "tools/LogConsole.h"
@@ -10,6 +12,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -70,6 +74,9 @@ private slots:
     void tabFollowsCreationOrder();
     void everyPushButtonTurnsGreyUnderTheMouse();
     void everyWidgetTakesTheWindowFont();
+    void firstPlaceKeepsTheWholeWindowOnTheScreen_data();
+    void firstPlaceKeepsTheWholeWindowOnTheScreen();
+    void qtsOwnButtonsSpeakChinese();
 
 private:
     std::unique_ptr<WorkstationFolder> m_folder;
@@ -127,7 +134,10 @@ void FormTest::freshWindowAsTheOperatorMeetsIt()
 {
     QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Starlingcraft发布助手 - 内部使用"));
-    QCOMPARE(m_window->size(), QSize(1160, 653));
+    // The form's size where the screen has room for it (the test's screen
+    // may be smaller).
+    const QRect available = m_window->screen()->availableGeometry();
+    QCOMPARE(m_window->size(), firstWindowGeometry(QSize(1160, 653), available).size());
     QCOMPARE(m_window->centralWidget(), child(*m_window, "commonBackgroundWidget"));
     QVERIFY(!m_window->findChild<QMenuBar *>());
     QVERIFY(!m_window->findChild<QToolBar *>());
@@ -293,6 +303,47 @@ void FormTest::everyWidgetTakesTheWindowFont()
         QVERIFY2(widget->font().family() == QStringLiteral("微软雅黑"), widget->metaObject()->className());
         QCOMPARE(widget->font().pointSize(), 12);
     }
+}
+
+void FormTest::firstPlaceKeepsTheWholeWindowOnTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("expected");
+
+    const QSize designed(1160, 653);
+    QTest::newRow("large screen: the form's size") << QRect(0, 0, 1920, 1040) << designed;
+    // 1366x768 at 125 %, a task bar of 40 pixels at the bottom.
+    QTest::newRow("1366x768 at 125 %") << QRect(0, 0, 1093, 582) << QSize(1077, 542);
+    // 1600x1000 at 150 %.
+    QTest::newRow("1600x1000 at 150 %") << QRect(0, 0, 1067, 640) << QSize(1051, 600);
+    QTest::newRow("task bar on the left, second screen")
+        << QRect(1920 + 60, 0, 1280 - 60, 720) << QSize(1160, 653).boundedTo(QSize(1204, 680));
+}
+
+void FormTest::firstPlaceKeepsTheWholeWindowOnTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, expected);
+
+    const QRect placed = firstWindowGeometry(QSize(1160, 653), available);
+
+    QCOMPARE(placed.size(), expected);
+    // With room for a title bar above and borders around it.
+    QVERIFY(available.contains(placed.adjusted(-8, -32, 8, 8)));
+}
+
+void FormTest::qtsOwnButtonsSpeakChinese()
+{
+    if (!installQtChineseTexts(*qApp))
+        QSKIP("Qt's Chinese texts (qtbase_zh_CN.qm) are not installed here; scripts/install-deps.sh installs them");
+    // The question on closing during work.
+    QMessageBox question(QMessageBox::Question, m_window->windowTitle(), QStringLiteral("打包正在进行，确定要退出吗？"),
+                         QMessageBox::Yes | QMessageBox::No, m_window.get());
+
+    QVERIFY2(question.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")),
+             qPrintable(question.button(QMessageBox::Yes)->text()));
+    QVERIFY2(question.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")),
+             qPrintable(question.button(QMessageBox::No)->text()));
 }
 
 QTEST_MAIN(FormTest)

@@ -209,7 +209,8 @@ void JobProgressTest::uploadReportsTheBytesOfTheOutput()
     QVERIFY(waitUntil([&outcome] { return outcome.has_value(); }));
     QCOMPARE(*outcome, UploadOutcome::Uploaded);
 
-    QCOMPARE(stagesIn(reports), (QStringList{QStringLiteral("连接发布服务器"), QStringLiteral("上传")}));
+    QCOMPARE(stagesIn(reports), (QStringList{QStringLiteral("检查发布内容"), QStringLiteral("连接发布服务器"),
+                                              QStringLiteral("上传")}));
     const QVector<JobProgress> upload = reportsOf(reports, QStringLiteral("上传"));
     const QString problem = knownFractionProblem(upload);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));

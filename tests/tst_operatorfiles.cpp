@@ -50,7 +50,7 @@ QStringList programTexts()
     static const QRegularExpression literal(QStringLiteral("QStringLiteral\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
     static const QRegularExpression formText(QStringLiteral("<string>([^<]*)</string>"));
     QStringList texts;
-    for (const char *folder : {"app", "command", "fsutil", "packaging", "publish", "settings", "tools"}) {
+    for (const char *folder : {"app", "command", "fsutil", "packaging", "publish", "release", "settings", "tools"}) {
         QDirIterator files(sourceDir + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h", "*.ui"}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -154,6 +154,7 @@ void OperatorFilesTest::guideAndReadmeListTheCommandsExitStatuses()
     const QStringList statuses{QString::number(int(ExitStatus::Completed)),
                                QString::number(int(ExitStatus::StepsFailed)),
                                QString::number(int(ExitStatus::StoppedEarly)),
+                               QString::number(int(ExitStatus::PackagedNotUploaded)),
                                QString::number(int(ExitStatus::UsageError)),
                                QString::number(int(ExitStatus::Interrupted))};
     QCOMPARE(firstColumnAfter(guide(), QStringLiteral("退出码：")).mid(1), statuses);

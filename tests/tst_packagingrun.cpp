@@ -555,11 +555,17 @@ void PackagingRunTest::packageClickReturnsAtOnceAndTheLogFileKeepsTheRun()
     const QStringList logged = QString::fromUtf8(FileTree::readFile(QDir(logs).filePath(newLogs.first())))
                                    .remove(QLatin1Char('\r'))
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // The run's lines, every one, in the console's order; the console holds
-    // the tool check of the window's start before them.
-    QVERIFY(!logged.isEmpty());
-    QCOMPARE(console.mid(console.size() - logged.size()), logged);
-    QCOMPARE(logged.first(), QStringLiteral("清空%1完成").arg(fixture.staging()));
+    // A header first, for whoever reads the file later.
+    const int runStart = logged.indexOf(QStringLiteral("清空%1完成").arg(fixture.staging()));
+    QVERIFY(runStart > 0);
+    const QStringList header = logged.mid(0, runStart);
+    QCOMPARE(header.first(), QStringLiteral("Starlingcraft发布助手 " RELEASE_ASSISTANT_VERSION));
+    QVERIFY(header.contains(QStringLiteral("启动方式：窗口")));
+    QVERIFY(header.contains(QStringLiteral("打包文件夹：") + fixture.staging()));
+    // Then the run's lines, every one, in the console's order; the console
+    // holds the tool check of the window's start before them.
+    const QStringList runLines = logged.mid(runStart);
+    QCOMPARE(console.mid(console.size() - runLines.size()), runLines);
 }
 
 void PackagingRunTest::closingTheWindowDuringARunAsksFirst_data()

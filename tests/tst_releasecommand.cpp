@@ -258,6 +258,19 @@ QString headOf(const QString &repository)
     return QString::fromLatin1(git.readAllStandardOutput()).trimmed();
 }
 
+#ifdef Q_OS_LINUX
+// Running, not a zombie waiting for a parent that never reaps it.
+bool processIsRunning(qint64 processId)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int afterName = text.lastIndexOf(')');
+    return afterName >= 0 && text.mid(afterName + 2, 1) != "Z";
+}
+#endif
+
 const QString noRecordLine = QStringLiteral("上传失败：没有发布记录 %1，output 不是一次完成的打包留下的；请重新打包");
 
 } // namespace
@@ -296,6 +309,15 @@ private slots:
     void fullShareAfterASameNameReplacementGetsItsOwnLine();
     void uploadOfAnEmptyStagingTextIsRefused();
     void failedRunsReportInPlaceOfTheRecordIsNotUploaded();
+    void uploadAskedForWithTheRunEndsAsTheUploadDid_data();
+    void uploadAskedForWithTheRunEndsAsTheUploadDid();
+    void uploadAloneReportsTheRecordItWentBy();
+    void reportThatCannotBeWrittenFailsTheCommandAfterItsLastLine();
+    void uploadOfAnOutputWithNothingToSendIsRefused();
+    void killedRunTakesItsToolAlongAndItsToolsHelperHoldsTheFolder();
+    void toolLinesArriveWholeOnStandardOutputAndInTheLogFile();
+    void toolLinesArriveWholeInTheWindowsConsole();
+    void logThatCannotBeMadeIsSaidOnceAndTheRunGoesOn();
     void statusLineFitsTheTerminal_data();
     void statusLineFitsTheTerminal();
     void progressShowsOnATerminalAndLeavesStandardOutputAsItWas();
@@ -433,6 +455,13 @@ void ReleaseCommandTest::commandLineErrorsGoToStandardErrorWithStatus64_data()
     QTest::newRow("two actions") << QStringList{QStringLiteral("package"), QStringLiteral("upload")};
     QTest::newRow("a packaging option to upload")
         << QStringList{QStringLiteral("upload"), QStringLiteral("--no-offline")};
+    QTest::newRow("an option with a value twice")
+        << QStringList{QStringLiteral("package"), QStringLiteral("--staging"), QStringLiteral("a"),
+                       QStringLiteral("--staging"), QStringLiteral("b")};
+    QTest::newRow("a flag twice") << QStringList{QStringLiteral("package"), QStringLiteral("--upload"),
+                                                 QStringLiteral("--upload")};
+    QTest::newRow("both installers turned off")
+        << QStringList{QStringLiteral("package"), QStringLiteral("--no-online"), QStringLiteral("--no-offline")};
 }
 
 void ReleaseCommandTest::commandLineErrorsGoToStandardErrorWithStatus64()
@@ -1023,6 +1052,278 @@ void ReleaseCommandTest::failedRunsReportInPlaceOfTheRecordIsNotUploaded()
              QStringList{QStringLiteral("上传失败：发布记录 %1 记下的打包没有完成（打包未完成，失败的步骤：repogen repository），请重新打包")
                              .arg(record)});
     QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
+}
+
+void ReleaseCommandTest::uploadAskedForWithTheRunEndsAsTheUploadDid_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLineStart");
+    QTest::addColumn<QString>("runEnding");
+    QTest::addColumn<QString>("uploadOutcome");
+
+    QTest::newRow("packaged and uploaded: 0") << QStringLiteral("share reachable") << 0 << QStringLiteral("上传完成")
+                                              << QStringLiteral("completed") << QStringLiteral("uploaded");
+    // Off Windows a share that is not mounted cannot be connected to.
+    QTest::newRow("packaged, share out of reach: 3")
+        << QStringLiteral("share out of reach") << 3 << QStringLiteral("无法连接 ") << QStringLiteral("completed")
+        << QStringLiteral("connection-refused");
+    QTest::newRow("a tool failed, nothing uploaded: 1")
+        << QStringLiteral("repogen fails") << 1 << QStringLiteral("未上传：打包没有完成")
+        << QStringLiteral("steps-failed") << QStringLiteral("skipped");
+    QTest::newRow("a check stopped the run, nothing uploaded: 2")
+        << QStringLiteral("staging is the source tree") << 2 << QStringLiteral("未上传：打包没有完成")
+        << QStringLiteral("stopped") << QStringLiteral("skipped");
+    QTest::newRow("a tool missing before the run, nothing uploaded: 2")
+        << QStringLiteral("no windeployqt") << 2 << QStringLiteral("未上传：打包没有完成") << QStringLiteral("stopped")
+        << QStringLiteral("skipped");
+}
+
+void ReleaseCommandTest::uploadAskedForWithTheRunEndsAsTheUploadDid()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, exitCode);
+    QFETCH(QString, lastLineStart);
+    QFETCH(QString, runEnding);
+    QFETCH(QString, uploadOutcome);
+
+    CommandFixture fixture;
+    const QString reportPath = fixture.sample.folder() + QStringLiteral("/report.json");
+    QStringList arguments = fixture.packageArguments() << QStringLiteral("--upload") << QStringLiteral("--report")
+                                                       << reportPath;
+    if (situation != QLatin1String("share out of reach"))
+        QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    if (situation == QLatin1String("repogen fails"))
+        fixture.sample.tools().setMode(QStringLiteral("repogen"), QStringLiteral("exit 3"));
+    else if (situation == QLatin1String("staging is the source tree"))
+        arguments << QStringLiteral("--staging") << fixture.sample.sourceTree();
+    else if (situation == QLatin1String("no windeployqt"))
+        fixture.sample.tools().remove(QStringLiteral("windeployqt.exe"));
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.lines.last().startsWith(lastLineStart), qPrintable(result.lines.last()));
+    QVERIFY(result.errors.isEmpty());
+    const QJsonObject report = readReport(reportPath);
+    QCOMPARE(report.value(QStringLiteral("format")).toInt(), 1);
+    QCOMPARE(report.value(QStringLiteral("ending")).toString(), runEnding);
+    const QJsonObject upload = report.value(QStringLiteral("upload")).toObject();
+    QCOMPARE(upload.value(QStringLiteral("outcome")).toString(), uploadOutcome);
+    QCOMPARE(upload.value(QStringLiteral("endingLine")).toString(), result.lines.last());
+    // Whatever became of the upload, the record the upload goes by is the
+    // run's alone.
+    const QString record = StagingLayout(fixture.sample.stagingFolder()).record;
+    if (runEnding == QLatin1String("completed"))
+        QVERIFY(readReport(record).value(QStringLiteral("upload")).isNull());
+    else
+        QVERIFY(!QFileInfo::exists(record));
+    QCOMPARE(QFileInfo::exists(fixture.shareRepository() + QStringLiteral("/repository/Updates.xml")),
+             uploadOutcome == QLatin1String("uploaded"));
+}
+
+void ReleaseCommandTest::uploadAloneReportsTheRecordItWentBy()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    QCOMPARE(fixture.run(fixture.packageArguments()).exitCode, 0);
+    const QString reportPath = fixture.sample.folder() + QStringLiteral("/upload.json");
+    const QString refusedPath = fixture.sample.folder() + QStringLiteral("/refused.json");
+    const QString elsewhere = fixture.sample.folder() + QStringLiteral("/never-packaged");
+    FileTree::writeFile(elsewhere, QStringLiteral("output/stray.exe"), "stray");
+
+    const CommandResult uploaded =
+        fixture.run({QStringLiteral("upload"), QStringLiteral("--report"), reportPath});
+    const CommandResult refused = fixture.run({QStringLiteral("upload"), QStringLiteral("--staging"), elsewhere,
+                                               QStringLiteral("--report"), refusedPath});
+
+    QCOMPARE(uploaded.exitCode, 0);
+    const QJsonObject report = readReport(reportPath);
+    QCOMPARE(report.value(QStringLiteral("complete")).toBool(), true);
+    QCOMPARE(report.value(QStringLiteral("version")).toString(), SampleRelease::versionString());
+    QCOMPARE(report.value(QStringLiteral("files")).toArray().size(), 3);
+    QCOMPARE(report.value(QStringLiteral("upload")).toObject(),
+             (QJsonObject{{QStringLiteral("outcome"), QStringLiteral("uploaded")},
+                          {QStringLiteral("endingLine"), QStringLiteral("上传完成")}}));
+
+    QCOMPARE(refused.exitCode, 2);
+    const QJsonObject refusal = readReport(refusedPath);
+    QCOMPARE(refusal.value(QStringLiteral("complete")).toBool(true), false);
+    QVERIFY(refusal.value(QStringLiteral("files")).isNull());
+    QCOMPARE(refusal.value(QStringLiteral("upload")).toObject(),
+             (QJsonObject{{QStringLiteral("outcome"), QStringLiteral("refused")},
+                          {QStringLiteral("endingLine"), refused.lines.last()}}));
+}
+
+void ReleaseCommandTest::reportThatCannotBeWrittenFailsTheCommandAfterItsLastLine()
+{
+    CommandFixture fixture;
+    // A file where the report's folder should be.
+    const QString blocker = fixture.sample.folder() + QStringLiteral("/reports");
+    FileTree::writeFileAt(blocker, "not a folder");
+    const QString reportPath = blocker + QStringLiteral("/nightly.json");
+
+    const CommandResult result = fixture.run(fixture.packageArguments() << QStringLiteral("--report") << reportPath);
+
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.lines.last(), finishedLine);
+    QCOMPARE(result.errors.trimmed(), QStringLiteral("无法写入打包报告：") + reportPath);
+    // The run itself completed: its record is there for an upload.
+    QVERIFY(QFileInfo::exists(StagingLayout(fixture.sample.stagingFolder()).record));
+}
+
+void ReleaseCommandTest::uploadOfAnOutputWithNothingToSendIsRefused()
+{
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    const QString staging = fixture.sample.folder() + QStringLiteral("/empty-release");
+    const StagingLayout layout(staging);
+    // What an output holds that the upload never sends: a name without a dot.
+    FileTree::writeFileAt(layout.output + QStringLiteral("/README"), "no dot");
+    QVERIFY(recordCompleteRun(staging));
+
+    const CommandResult upload = fixture.run({QStringLiteral("upload"), QStringLiteral("--staging"), staging});
+
+    QCOMPARE(upload.exitCode, 2);
+    QCOMPARE(upload.lines, QStringList{QStringLiteral("上传失败：没有可上传的文件 ") + layout.output});
+    QVERIFY(!QFileInfo::exists(fixture.shareRepository()));
+}
+
+void ReleaseCommandTest::killedRunTakesItsToolAlongAndItsToolsHelperHoldsTheFolder()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the parent-death signal is Linux's; Windows ends a killed run's tools through its job object");
+#else
+    CommandFixture fixture;
+    StandInTools &tools = fixture.sample.tools();
+    const QString pidFile = fixture.sample.folder() + QStringLiteral("/family.pid");
+    tools.setMode(QStringLiteral("windeployqt.exe"), QStringLiteral("family ") + pidFile);
+    const QString staging = fixture.sample.stagingFolder();
+
+    qint64 tool = 0;
+    qint64 helper = 0;
+    const CommandResult killed = fixture.run(fixture.packageArguments(), [&](QProcess &command) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pidFile), 30000);
+        const QStringList ids = QString::fromLatin1(FileTree::readFile(pidFile)).split(QLatin1Char(' '));
+        tool = ids.value(0).toLongLong();
+        helper = ids.value(1).trimmed().toLongLong();
+        ::kill(static_cast<pid_t>(command.processId()), SIGKILL);
+    });
+    QCOMPARE(killed.exitStatus, QProcess::CrashExit);
+    QVERIFY(tool > 0 && helper > 0);
+    // The tool goes with the command; what it started stays in its group.
+    QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(tool), 10000);
+    QVERIFY(processIsRunning(helper));
+    const QStringList stagingWhileTheHelperRuns = FileTree::filesBelow(staging);
+    tools.setMode(QStringLiteral("windeployqt.exe"), QString());
+
+    const CommandResult whileTheHelperRuns = fixture.run(fixture.packageArguments());
+    ::kill(-static_cast<pid_t>(tool), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(!processIsRunning(helper), 10000);
+    const CommandResult afterwards = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(whileTheHelperRuns.exitCode, 2);
+    QCOMPARE(whileTheHelperRuns.lines,
+             QStringList{QStringLiteral("上次打包启动的工具仍在运行（进程 %1），打包文件夹暂时不能使用：%2").arg(tool).arg(staging)});
+    QCOMPARE(stagingWhileTheHelperRuns.contains(QStringLiteral("packages/Starlingcraft/meta/package.xml")), true);
+    QCOMPARE(afterwards.exitCode, 0);
+    QCOMPARE(afterwards.lines.last(), finishedLine);
+#endif
+}
+
+void ReleaseCommandTest::toolLinesArriveWholeOnStandardOutputAndInTheLogFile()
+{
+    CommandFixture fixture;
+    constexpr int count = 300000;
+    // In place of the deployment tool: many lines at once, in writes that
+    // end inside a line.
+    const QString qtBin = fixture.sample.tools().qtBinFolder();
+    QVERIFY(!installScriptedTool(qtBin, QStringLiteral("windeployqt.exe"),
+                                 "lines " + QByteArray::number(count) + " deployed file\nout no line end")
+                 .isEmpty());
+
+    const CommandResult result = fixture.run(fixture.packageArguments());
+
+    const auto checkWhole = [](const QStringList &lines, const QString &where) {
+        const int first = lines.indexOf(QStringLiteral("deployed file 1"));
+        QVERIFY2(first >= 0, qPrintable(where));
+        for (int i = 0; i < count; ++i) {
+            const QString expected = QStringLiteral("deployed file %1").arg(i + 1);
+            if (lines.value(first + i) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: line %2 is \"%3\", not \"%4\"")
+                                     .arg(where).arg(first + i).arg(lines.value(first + i), expected)));
+        }
+        // A last line without its line end is still one line, before the
+        // step's own.
+        QCOMPARE(lines.value(first + count), QStringLiteral("no line end"));
+    };
+    checkWhole(result.lines, QStringLiteral("standard output"));
+    const QStringList logs = QDir(fixture.sample.folder() + QStringLiteral("/logs"))
+                                 .entryList({QStringLiteral("*-package.log")}, QDir::Files, QDir::Name);
+    QCOMPARE(logs.size(), 1);
+    const QStringList logLines =
+        QString::fromUtf8(FileTree::readFile(fixture.sample.folder() + QStringLiteral("/logs/") + logs.first()))
+            .split(QLatin1Char('\n'));
+    checkWhole(logLines, QStringLiteral("log file"));
+    // The log says what made it before the run's first line.
+    QCOMPARE(logLines.value(0), QStringLiteral("Starlingcraft发布助手 " RELEASE_ASSISTANT_VERSION));
+    QVERIFY(logLines.value(1).startsWith(QStringLiteral("命令行：") + QStringLiteral(RELEASE_COMMAND_PATH)
+                                         + QStringLiteral(" package --product ")));
+    QCOMPARE(logLines.value(2), QStringLiteral("工作文件夹：") + fixture.sample.folder());
+    QCOMPARE(logLines.value(3), QStringLiteral("设置文件：") + fixture.settingsPath());
+    QVERIFY(logLines.contains(QStringLiteral("打包文件夹：") + fixture.sample.stagingFolder()));
+    QVERIFY(logLines.contains(QStringLiteral("设置 publish/server = ") + localShareServer(fixture.releaseHost())));
+}
+
+void ReleaseCommandTest::toolLinesArriveWholeInTheWindowsConsole()
+{
+    CommandFixture fixture;
+    // Fewer than the console keeps, so that every one of them is there.
+    constexpr int count = 20000;
+    QVERIFY(!installScriptedTool(fixture.sample.tools().qtBinFolder(), QStringLiteral("windeployqt.exe"),
+                                 "lines " + QByteArray::number(count) + " deployed file\n")
+                 .isEmpty());
+    QStringList console;
+    {
+        SampleWindow window(fixture.sample);
+        window.package();
+        console = window.consoleLines();
+    }
+
+    const int first = console.indexOf(QStringLiteral("deployed file 1"));
+    QVERIFY(first >= 0);
+    for (int i = 0; i < count; ++i) {
+        const QString expected = QStringLiteral("deployed file %1").arg(i + 1);
+        if (console.value(first + i) != expected)
+            QFAIL(qPrintable(QStringLiteral("console line %1 is \"%2\", not \"%3\"")
+                                 .arg(first + i).arg(console.value(first + i), expected)));
+    }
+    const QStringList logs = QDir(fixture.sample.folder() + QStringLiteral("/logs"))
+                                 .entryList({QStringLiteral("*-package.log")}, QDir::Files, QDir::Name);
+    QCOMPARE(logs.size(), 1);
+    const QStringList logLines =
+        QString::fromUtf8(FileTree::readFile(fixture.sample.folder() + QStringLiteral("/logs/") + logs.first()))
+            .split(QLatin1Char('\n'));
+    QCOMPARE(logLines.value(1), QStringLiteral("启动方式：窗口"));
+    QVERIFY(logLines.contains(QStringLiteral("Starlingcraft.exe：") + fixture.sample.productExecutable()));
+}
+
+void ReleaseCommandTest::logThatCannotBeMadeIsSaidOnceAndTheRunGoesOn()
+{
+    CommandFixture fixture;
+    // A file where the logs folder should be.
+    FileTree::writeFileAt(fixture.sample.folder() + QStringLiteral("/logs"), "not a folder");
+
+    const CommandResult result = fixture.run(fixture.packageArguments());
+
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.last(), finishedLine);
+    const QString said = QStringLiteral("无法写入日志文件：") + fixture.sample.folder() + QStringLiteral("/logs/");
+    const QStringList about = result.lines.filter(QStringLiteral("无法写入日志文件："));
+    QCOMPARE(about.size(), 1);
+    QVERIFY2(about.first().startsWith(said) && about.first().endsWith(QStringLiteral("-package.log")),
+             qPrintable(about.first()));
+    QCOMPARE(result.lines.first(), about.first());
 }
 
 void ReleaseCommandTest::statusLineFitsTheTerminal_data()

@@ -225,9 +225,12 @@ void ToolProcessTest::toolRunsReachTheConsoleInOrder_data()
         << QByteArray("out no newline") << 10000 << QStringList{"no newline", "done"} << End::Exited << 0;
     QTest::newRow("blank last line is kept")
         << QByteArray("out text\\n\\n") << 10000 << QStringList{"text", "", "done"} << End::Exited << 0;
-    QTest::newRow("line split across two pieces")
-        << QByteArray("out hal\nsleep 300\nout f\\n") << 10000
-        << QStringList{"hal", "f", "done"} << End::Exited << 0;
+    QTest::newRow("line split across two pieces is held until its end")
+        << QByteArray("out hal\nsleep 300\nout f\\nnext\nsleep 300\nout \\n") << 10000
+        << QStringList{"half", "next", "done"} << End::Exited << 0;
+    QTest::newRow("unfinished last line comes before the crash line")
+        << QByteArray("out last words\ncrash") << 10000
+        << QStringList{"last words", "process exit crash", "done"} << End::Crashed << 0;
     QTest::newRow("non-zero exit adds no line")
         << QByteArray("out ERROR: 1 file failed\\n\nexit 8") << 10000
         << QStringList{"ERROR: 1 file failed", "done"} << End::Exited << 8;

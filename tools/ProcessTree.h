@@ -22,7 +22,8 @@ public:
     ProcessTree &operator=(const ProcessTree &) = delete;
 
     // Runs in the child between fork and exec (POSIX; nothing elsewhere):
-    // the tool leads a group of its own that its children join.
+    // the tool leads a group of its own that its children join, and on
+    // Linux it is killed when the process that started it dies.
     static void prepareChild();
 
     // The flags a tool is created with besides the caller's (Windows; 0

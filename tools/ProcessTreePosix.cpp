@@ -4,6 +4,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 struct ProcessTree::State
 {
     pid_t group = 0;
@@ -19,6 +23,18 @@ ProcessTree::~ProcessTree() = default;
 void ProcessTree::prepareChild()
 {
     ::setpgid(0, 0);
+#ifdef __linux__
+    // A run killed outright (SIGKILL, the out-of-memory killer) cannot end
+    // its tools; the kernel then does: the tool dies with the thread that
+    // started it, which is the job's thread and lives as long as the run.
+    // What the tool started itself stays in its group, for the staging
+    // lock to find.
+    const pid_t starter = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The starter may have gone between the fork and the line above.
+    if (::getppid() != starter)
+        ::_exit(127);
+#endif
 }
 
 unsigned long ProcessTree::creationFlags(bool)

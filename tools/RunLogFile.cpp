@@ -29,21 +29,30 @@ RunLogFile::RunLogFile(const QString &logsFolder, const QString &kind, const QDa
     m_flushTimer.setInterval(flushIntervalMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &RunLogFile::flush);
 
-    if (!QDir().mkpath(logsFolder))
+    const QString firstChoice = QDir(logsFolder).filePath(logFileName(start, kind, 0));
+    if (!QDir().mkpath(logsFolder)) {
+        fail(firstChoice);
         return;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_file.setFileName(QDir(logsFolder).filePath(logFileName(start, kind, attempt)));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Text))
             break;
         if (!m_file.exists())
-            return;
+            break;
     }
-    if (m_file.isOpen())
-        removeOldest(logsFolder);
+    if (!m_file.isOpen()) {
+        fail(firstChoice);
+        return;
+    }
+    removeOldest(logsFolder);
 }
 
 RunLogFile::~RunLogFile()
 {
+    // Whoever hears of a failure may be gone already: the file goes with
+    // its job.
+    blockSignals(true);
     flush();
 }
 
@@ -56,8 +65,11 @@ void RunLogFile::append(const QString &line)
 {
     if (!m_file.isOpen())
         return;
-    m_file.write(line.toUtf8());
-    m_file.write("\n", 1);
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (m_file.write(bytes) != bytes.size()) {
+        fail(path());
+        return;
+    }
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
@@ -65,8 +77,21 @@ void RunLogFile::append(const QString &line)
 void RunLogFile::flush()
 {
     m_flushTimer.stop();
+    // Writes are buffered: a full disk is often first seen here.
+    if (m_file.isOpen() && !m_file.flush())
+        fail(path());
+}
+
+void RunLogFile::fail(const QString &path)
+{
+    // One line is enough; the rest of the log goes only to the console.
+    const QString shownPath = QDir::toNativeSeparators(path);
     if (m_file.isOpen())
-        m_file.flush();
+        m_file.close();
+    if (!m_failureLine.isNull())
+        return;
+    m_failureLine = QStringLiteral("无法写入日志文件：%1").arg(shownPath);
+    emit failed(m_failureLine);
 }
 
 void RunLogFile::removeOldest(const QString &logsFolder)

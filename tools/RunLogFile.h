@@ -28,12 +28,24 @@ public:
 
     void append(const QString &line);
 
+    // The line that says the file could not be made or written, once, so
+    // that the operator does not count on a log that is not there; null
+    // while the file is fine.
+    QString failureLine() const { return m_failureLine; }
+
     // Writes what is buffered now; the file stays open for more.
     void flush();
 
+signals:
+    // The file could not be made, or a write to it failed: the first time
+    // only, with failureLine.
+    void failed(const QString &line);
+
 private:
     void removeOldest(const QString &logsFolder);
+    void fail(const QString &path);
 
     QFile m_file;
+    QString m_failureLine;
     QTimer m_flushTimer;
 };

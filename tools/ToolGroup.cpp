@@ -37,8 +37,10 @@ public:
         // fails at once can stop the others.
         for (int i = 0; i < calls.size(); ++i) {
             m_members.push_back(std::make_unique<Member>(m_log, m_codec, m_stop));
-            connect(&m_members.back()->runner, &ToolRunner::finished, this,
-                    [this, i](const ToolOutcome &outcome) { ended(i, outcome); });
+            const ToolRunner &runner = m_members.back()->runner;
+            connect(&runner, &ToolRunner::finished, this, [this, i](const ToolOutcome &outcome) { ended(i, outcome); });
+            connect(&runner, &ToolRunner::processStarted, &m_group, &ToolGroup::processStarted);
+            connect(&runner, &ToolRunner::processEnded, &m_group, &ToolGroup::processEnded);
         }
         for (int i = 0; i < calls.size(); ++i)
             m_members.at(static_cast<std::size_t>(i))->runner.start(calls.at(i).invocation, calls.at(i).completionLine);

@@ -11,7 +11,7 @@ class LogSink;
 
 // Runs several tools at once without waiting for them, each on a tool
 // process and a runner of its own: their output reaches the log as it comes
-// (each piece whole, pieces of different tools in the order they arrive),
+// (each line whole, lines of different tools in the order they arrive),
 // each has its own time limit and its own completion line. start() returns
 // at once; `finished` reports every outcome, in the order of the calls, on
 // the group's thread once the last tool has ended.
@@ -39,6 +39,9 @@ public:
 
 signals:
     void finished(const QVector<ToolOutcome> &outcomes);
+    // Each tool's process as it starts and ends, as ToolRunner says them.
+    void processStarted(qint64 processId);
+    void processEnded(qint64 processId);
 
 private:
     class Batch;

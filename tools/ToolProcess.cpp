@@ -2,6 +2,13 @@
 
 #include "tools/LogSink.h"
 
+namespace {
+// A tool that writes a great deal without a line end (a progress bar drawn
+// with carriage returns) is still shown in pieces of about this many
+// characters, rather than held in memory until it ends.
+constexpr int longestHeldLine = 64 * 1024;
+} // namespace
+
 ToolProcess::ToolProcess(LogSink &log, QObject *parent, QTextCodec *codec)
     : TreeProcess(parent)
     , m_log(log)
@@ -19,6 +26,8 @@ ToolProcess::ToolProcess(LogSink &log, QObject *parent, QTextCodec *codec)
     });
     connect(this, &QProcess::readyReadStandardOutput, this, &ToolProcess::forwardStandardOutput);
     connect(this, &QProcess::readyReadStandardError, this, &ToolProcess::forwardStandardError);
+    // Connected before any runner's handler of the same signal, so that the
+    // tool's last line comes before its completion line.
     connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
             [this](int, QProcess::ExitStatus exitStatus) { reportFinish(exitStatus); });
 }
@@ -36,16 +45,19 @@ void ToolProcess::forwardStandardOutput()
     // own notifications, and events run there can deliver the tool's end
     // into the middle of its output on Windows, where the process then waits
     // on its own pipe for ever.
-    appendPiece(*m_outputDecoder, readAllStandardOutput());
+    appendPiece(m_output, readAllStandardOutput());
 }
 
 void ToolProcess::forwardStandardError()
 {
-    appendPiece(*m_errorDecoder, readAllStandardError());
+    appendPiece(m_error, readAllStandardError());
 }
 
 void ToolProcess::reportFinish(QProcess::ExitStatus exitStatus)
 {
+    // A last line without its line end is still the tool's.
+    appendPartialLine(m_output);
+    appendPartialLine(m_error);
     if (exitStatus == QProcess::CrashExit && m_reportEnd)
         m_log.appendLine(QStringLiteral("process exit crash"));
 }
@@ -57,21 +69,41 @@ void ToolProcess::endWithoutReport()
 
 void ToolProcess::startDecoding()
 {
-    // A character left incomplete by the previous tool must not run into
-    // the first bytes of the next one.
-    m_outputDecoder.reset(m_codec->makeDecoder());
-    m_errorDecoder.reset(m_codec->makeDecoder());
+    // A character or a line left incomplete by the previous tool must not
+    // run into the first bytes of the next one.
+    for (Channel *channel : {&m_output, &m_error}) {
+        channel->decoder.reset(m_codec->makeDecoder());
+        channel->partialLine.clear();
+    }
 }
 
-void ToolProcess::appendPiece(QTextDecoder &decoder, const QByteArray &bytes)
+void ToolProcess::appendPiece(Channel &channel, const QByteArray &bytes)
 {
-    QString text = decoder.toUnicode(bytes);
-    // Nothing yet when the piece held only the start of a character.
-    if (text.isEmpty())
+    QString text = channel.partialLine + channel.decoder->toUnicode(bytes);
+    channel.partialLine.clear();
+    const int lastLineEnd = text.lastIndexOf(QLatin1Char('\n'));
+    if (lastLineEnd < 0) {
+        channel.partialLine = text;
+        if (channel.partialLine.size() > longestHeldLine)
+            appendPartialLine(channel);
         return;
-    // The console makes each append a paragraph of its own, so a piece that
-    // ends its last line must not add an empty one.
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(text.endsWith(QLatin1String("\r\n")) ? 2 : 1);
+    }
+    channel.partialLine = text.mid(lastLineEnd + 1);
+    text.truncate(lastLineEnd);
+    // The console makes each append a paragraph of its own, so the piece's
+    // last line end must not add an empty one.
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    m_log.appendLine(text);
+}
+
+void ToolProcess::appendPartialLine(Channel &channel)
+{
+    if (channel.partialLine.isEmpty())
+        return;
+    QString text;
+    text.swap(channel.partialLine);
+    if (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
     m_log.appendLine(text);
 }

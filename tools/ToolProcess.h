@@ -9,9 +9,11 @@
 class LogSink;
 
 // The tool process: the one child process the tools of a run start on,
-// wired to the log. Standard error joins standard output. Each piece of
-// output is appended as it arrives, so a long tool keeps the operator
-// informed. A crash, or a kill at the time limit, is reported as
+// wired to the log. Standard error joins standard output. Output is
+// appended as it arrives, a line at a time: the end of a piece that is not
+// yet a whole line waits for the rest of its line, or for the tool's end, so
+// that the console, the command's output and the log file each show the
+// tool's lines as it wrote them, wherever its writes and our reads split. A crash, or a kill at the time limit, is reported as
 // "process exit crash"; a tool stopped by the operator is not.
 class ToolProcess : public TreeProcess
 {
@@ -37,15 +39,24 @@ public:
     void endWithoutReport();
 
 private:
+    // One channel's reading: the decoder and the start of a line whose end
+    // has not come yet.
+    struct Channel
+    {
+        std::unique_ptr<QTextDecoder> decoder;
+        QString partialLine;
+    };
+
     void startDecoding();
-    void appendPiece(QTextDecoder &decoder, const QByteArray &bytes);
+    void appendPiece(Channel &channel, const QByteArray &bytes);
+    void appendPartialLine(Channel &channel);
 
     LogSink &m_log;
     QTextCodec *const m_codec;
     bool m_reportEnd = true;
-    // Stateful: a character of a multi-byte code page (GBK on a Chinese
-    // Windows) split between two reads is kept for the next read instead of
-    // being shown as two broken ones. One per channel, fresh for each tool.
-    std::unique_ptr<QTextDecoder> m_outputDecoder;
-    std::unique_ptr<QTextDecoder> m_errorDecoder;
+    // Stateful decoders: a character of a multi-byte code page (GBK on a
+    // Chinese Windows) split between two reads is kept for the next read
+    // instead of being shown as two broken ones. Fresh for each tool.
+    Channel m_output;
+    Channel m_error;
 };

@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 
+#include <utility>
+
 bool ToolOutcome::succeeded(int highestSuccessCode) const
 {
     return end == End::Exited && exitCode >= 0 && exitCode <= highestSuccessCode;
@@ -112,7 +114,9 @@ void ToolRunner::launch(TreeProcess &process)
         onFailedToStart();
         return;
     }
+    m_processId = process.processId();
     m_limit.start(m_invocation.timeLimitMs);
+    emit processStarted(m_processId);
 }
 
 void ToolRunner::onProcessFinished(int exitCode, bool crashed)
@@ -180,6 +184,9 @@ void ToolRunner::conclude(ToolOutcome outcome)
         m_running->disconnect(this);
     m_running = nullptr;
     m_tree.release();
+    if (m_processId != 0) {
+        emit processEnded(std::exchange(m_processId, 0));
+    }
     if (m_capture) {
         m_capture->deleteLater();
         m_capture = nullptr;

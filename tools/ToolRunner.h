@@ -84,6 +84,11 @@ public:
 
 signals:
     void finished(const ToolOutcome &outcome);
+    // A tool's process is running, and has ended: what a staging folder's
+    // lock keeps, so that a later run can see the tools of one that was
+    // killed still at work.
+    void processStarted(qint64 processId);
+    void processEnded(qint64 processId);
 
 private:
     void launch(TreeProcess &process);
@@ -108,6 +113,7 @@ private:
     bool m_timedOut = false;
     bool m_cancelled = false;
     bool m_completionShown = false;
+    qint64 m_processId = 0;
 };
 
 // A tool to start, with the line that says how it went.

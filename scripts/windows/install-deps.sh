@@ -13,6 +13,10 @@ packages=(
     xvfb xauth x11-utils x11-apps
     # wrestool: the zip test reads the programs' icon, version and manifest.
     icoutils
+    # Qt's own Chinese texts (qtbase_zh_CN.qm) for the zip, where the MinGW
+    # Qt archive has no translations of its own; .qm files are the same on
+    # every system. (scripts/install-deps.sh installs it too.)
+    qttranslations5-l10n
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"

@@ -13,8 +13,10 @@
 # the version resource (the project's version), the icon (every size of
 # app/icon's .ico) and the manifest (asInvoker, long paths; for the window
 # also per-monitor DPI and the common controls), and checks that the zip
-# holds the operator's guide and settings example, and that the console
-# command reads that example as settings.ini without a line of its own.
+# holds the operator's guide and settings example and Qt's Chinese texts,
+# that the console command reads that example as settings.ini without a
+# line of its own, that each of its log files begins with the header a
+# developer needs, and that a log that cannot be written gets its line.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build_dir="${WINDOWS_BUILD_DIR:-$root/build-windows}"
@@ -44,6 +46,14 @@ unpacked="$(dirname "$program")"
 for file in settings.ini.example 使用说明.txt; do
     [ -s "$unpacked/$file" ] || fail "the zip holds no $file"
 done
+# Qt's texts in Chinese, where the window looks for them: a Qt message
+# catalogue begins with its own magic number.
+qm="$unpacked/translations/qtbase_zh_CN.qm"
+if [ "$(head -c 16 "$qm" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = "3cb86418caef9c95cd211cbf60a1bddd" ]; then
+    echo "Qt's Chinese texts: translations/qtbase_zh_CN.qm"
+else
+    fail "the zip holds no translations/qtbase_zh_CN.qm that Qt can load"
+fi
 
 # The version resource carries the project's version, the one in the zip's
 # name: "1.0" as text and 1, 0, 0, 0 as numbers.
@@ -202,9 +212,50 @@ settings_check() {
         fail "with settings.ini.example, \"starlingcraft-release $*\" said \"$output\" (exit $code), not \"$expected\" (exit 2)"
     fi
 }
+# The log file the run above left: its header says what made it and with
+# what, before the run's own lines.
+log_header_check() {
+    local kind="$1" log
+    log="$(ls "$scratch"/work/logs/*-"$kind".log 2>/dev/null | head -n 1)"
+    if [ -z "$log" ]; then
+        fail "no $kind log file in logs/"
+        return
+    fi
+    local text
+    text="$(tr -d '\r' <"$log")"
+    local missing=""
+    for start in "Starlingcraft发布助手 $version" "命令行：" "工作文件夹：" "设置文件：" "打包文件夹：" \
+        "设置 publish/server = "; do
+        grep -qF -- "$start" <<<"$text" || missing="$missing \"$start\""
+    done
+    if [ -n "$missing" ]; then
+        fail "the $kind log's header lacks$missing"
+    else
+        echo "The $kind log begins with its header: $(head -n 1 <<<"$text")"
+    fi
+}
+# A logs folder that cannot be made (a file of that name): the run goes on
+# without its log and says so, once.
+unwritable_log_check() {
+    local work="$scratch/work" output
+    rm -rf "$work"
+    mkdir -p "$work/tools"
+    cp "$unpacked/settings.ini.example" "$work/settings.ini"
+    touch "$work/tools/windeployqt.exe" "$work/tools/binarycreator.exe" "$work/logs"
+    (cd "$work" && timeout 60 wine "$command" package --qt tools --qtifw tools >"$scratch/command-output.txt" 2>/dev/null) || true
+    output="$(tr -d '\r' <"$scratch/command-output.txt")"
+    if [ "$(grep -c '^无法写入日志文件：' <<<"$output")" = 1 ] && [ "$(tail -n 1 <<<"$output")" = "请先选择Starlingcraft.exe" ]; then
+        echo "A log that cannot be written gets one line: $(grep '^无法写入日志文件：' <<<"$output")"
+    else
+        fail "with logs/ unwritable the command said \"$output\", not one line about the log and then its own"
+    fi
+}
 if [ -f "$command" ]; then
     settings_check "请先选择Starlingcraft.exe" package --qt tools --qtifw tools
+    log_header_check package
     settings_check "未设置发布服务器，请在settings.ini中设置publish/server" upload
+    log_header_check upload
+    unwritable_log_check
 else
     fail "the zip holds no starlingcraft-release.exe"
 fi

@@ -3,7 +3,8 @@
 # Windows build (scripts/windows/build.sh first): the window's program, the
 # console command when the build has one, the Qt, QtKeychain and MinGW
 # runtime libraries they load, the Windows platform plug-in and the Windows
-# style plug-in, and for the operator the settings example and the guide
+# style plug-in, Qt's own Chinese texts (translations/qtbase_zh_CN.qm, so
+# that the window's questions say 是/否), and for the operator the settings example and the guide
 # (docs/settings.ini.example, docs/使用说明.md as 使用说明.txt). Nothing
 # else: no tests, no debug files, no other plug-ins.
 set -euo pipefail
@@ -26,10 +27,23 @@ library_dirs=("$deps_dir/qt5/bin" "$deps_dir/qtkeychain/bin" "${mingw_runtime_di
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
-mkdir -p "$stage/$name/platforms" "$stage/$name/styles"
+mkdir -p "$stage/$name/platforms" "$stage/$name/styles" "$stage/$name/translations"
 cp "${programs[@]}" "$stage/$name/"
 cp "${plugins[0]}" "$stage/$name/platforms/"
 cp "${plugins[1]}" "$stage/$name/styles/"
+
+# Qt's texts of the same Qt version: the MinGW archive's where it has them,
+# Debian's (qttranslations5-l10n, the same 5.15) otherwise. qtbase_zh_CN.qm
+# is all the window needs; it loads no other module's texts.
+translation=""
+for candidate in "$deps_dir/qt5/translations/qtbase_zh_CN.qm" /usr/share/qt5/translations/qtbase_zh_CN.qm; do
+    if [ -f "$candidate" ]; then
+        translation="$candidate"
+        break
+    fi
+done
+[ -n "$translation" ] || { echo "No qtbase_zh_CN.qm (install qttranslations5-l10n)" >&2; exit 1; }
+cp "$translation" "$stage/$name/translations/"
 
 # The libraries come from what the programs and plug-ins import, followed
 # through the libraries themselves; the system's own DLLs are not in these

@@ -18,12 +18,16 @@
 //   await PATH  waits until PATH exists, so that two copies can each wait
 //               for the other: they finish only when run at once; after 30 s
 //               it gives up and ends with code 124
+//   lines N T   writes N lines "T 1" to "T N" as fast as it can, in writes
+//               of a few KiB that end wherever they end, mostly inside a
+//               line
 //   exit N      ends with code N
 //   crash       ends as a crashing tool does (on Windows: with the code of
 //               an access violation)
 // It is a real executable rather than a shell script so that the same tests
 // run where no shell is.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +148,17 @@ int main(int argc, char *argv[])
                     return 124;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+        } else if (step == "lines") {
+            const std::size_t gap = rest.find(' ');
+            const long count = std::atol(rest.substr(0, gap).c_str());
+            const std::string text = gap == std::string::npos ? std::string() : rest.substr(gap + 1);
+            std::string all;
+            for (long i = 1; i <= count; ++i)
+                all += text + ' ' + std::to_string(i) + '\n';
+            // An odd size, so that piece ends and line ends seldom meet.
+            constexpr std::size_t piece = 4093;
+            for (std::size_t at = 0; at < all.size(); at += piece)
+                std::cout.write(all.data() + at, static_cast<std::streamsize>(std::min(piece, all.size() - at))) << std::flush;
         } else if (step == "exit") {
             return std::atoi(rest.c_str());
         } else if (step == "crash") {

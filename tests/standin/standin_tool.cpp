@@ -27,6 +27,9 @@
 //   quiet    do the work without printing
 //   reject O exit 1 without doing the work when the arguments hold O, as a
 //            tool that does not know the option O does
+//   family F print, start a helper of its own (POSIX), write "<own pid>
+//            <helper's pid>" to the file F, then sleep until killed, the
+//            helper too: a tool whose helper outlives it
 
 #include <algorithm>
 #include <chrono>
@@ -218,6 +221,23 @@ int main(int argc, char *argv[])
         std::cerr << (name + ": standing in for the real tool\n") << std::flush;
     }
     if (mode == "hang") {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (startsWith(mode, "family ")) {
+#ifndef _WIN32
+        const pid_t helper = ::fork();
+        if (helper == 0) {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        // Whole or not at all, for a test that polls for it.
+        const fs::path pidFile = fs::u8path(mode.substr(7));
+        fs::path written = pidFile;
+        written += ".part";
+        std::ofstream(written) << ::getpid() << ' ' << helper << '\n';
+        fs::rename(written, pidFile);
+#endif
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
