@@ -14,6 +14,7 @@ const QString synopsis = QStringLiteral(
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
     "                        [--no-online] [--no-offline] [--upload] [--report FILE] [--no-progress]\n"
+    "                        [--empty-staging]\n"
     "  starlingcraft-release upload [--staging DIR] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
@@ -42,6 +43,9 @@ struct Options
     QCommandLineOption report{QStringLiteral("report"),
                               QStringLiteral("Write the run's release record (JSON) to this file, whatever its ending."),
                               QStringLiteral("file")};
+    QCommandLineOption emptyStaging{
+        QStringLiteral("empty-staging"),
+        QStringLiteral("Empty the staging folder even when it holds files that no run left there.")};
     QCommandLineOption noProgress{QStringLiteral("no-progress"),
                                   QStringLiteral("No progress line on standard error, also on a terminal.")};
 };
@@ -75,7 +79,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
-                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report, options.noProgress});
+                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report, options.noProgress,
+                       options.emptyStaging});
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
     // The parser wants the program's name in front, as argv has it.
@@ -108,7 +113,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
                                                       &options.noOnline, &options.noOffline, &options.upload,
-                                                      &options.report}) {
+                                                      &options.report, &options.emptyStaging}) {
             if (parser.isSet(*packageOnly))
                 return usageError(QStringLiteral("upload takes --staging and --no-progress only, not --%1")
                                       .arg(packageOnly->names().constLast()));
@@ -129,6 +134,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     request.online = !parser.isSet(options.noOnline);
     request.offline = !parser.isSet(options.noOffline);
     request.uploadAfterPackaging = parser.isSet(options.upload);
+    request.emptyStaging = parser.isSet(options.emptyStaging);
     request.reportFile = optional(options.report);
     if (request.reportFile && request.reportFile->isEmpty())
         return usageError(QStringLiteral("--report needs a file name"));

@@ -20,6 +20,8 @@ struct CommandRequest
     bool online = true;
     bool offline = true;
     bool uploadAfterPackaging = false;
+    // package: empty a staging folder even when it holds files no run left.
+    bool emptyStaging = false;
     // package: where to write the run's release record, whatever its ending.
     std::optional<QString> reportFile;
     // The self-updating line on standard error, where that is a terminal.

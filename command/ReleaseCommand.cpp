@@ -80,7 +80,8 @@ PackagingRequest packagingRequestOf(const CommandRequest &request, const ToolLoc
              toolFolder(request.qtifwBinFolder.value_or(stored.qtifwBinFolder)),
              request.stagingFolder.value_or(stored.stagingFolder), request.productExecutable, request.projectFile},
             request.online,
-            request.offline};
+            request.offline,
+            request.emptyStaging};
 }
 
 } // namespace
@@ -104,6 +105,8 @@ void ReleaseCommand::interrupt()
 
 void ReleaseCommand::start(const CommandRequest &request)
 {
+    for (const QString &line : settingsFileLines(settingsFilePath()))
+        m_log.appendLine(line);
     if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
         m_log.appendLine(*refusal);
         // A settings file that is refused is not read at all.
@@ -130,6 +133,16 @@ void ReleaseCommand::package(const CommandRequest &request)
         conclude(ExitStatus::StoppedEarly);
         return;
     }
+    // An upload that cannot happen is said before the run empties the
+    // staging folder, not after half an hour of packaging.
+    if (request.uploadAfterPackaging) {
+        if (const auto problem = releaseShareSettingProblem(configuredReleaseShare())) {
+            m_log.appendLine(*problem);
+            report(request.reportFile, recordOfRunNotStarted(packaging, *problem));
+            conclude(ExitStatus::StoppedEarly);
+            return;
+        }
+    }
     PackagingJob *const job = makePackagingJob(packaging, this);
     if (request.reportFile)
         job->describeEveryEnding();
@@ -141,6 +154,8 @@ void ReleaseCommand::package(const CommandRequest &request)
             [this, job, uploadAfter, stagingFolder, reportFile](const PackagingResult &result) {
         job->deleteLater();
         report(reportFile, job->record());
+        if (result.unrecognisedStaging)
+            m_log.appendLine(QStringLiteral("确定要清空时，请加上 --empty-staging 再运行"));
         if (!result.uploadReady() || !uploadAfter || m_interrupt.isRequested()) {
             conclude(exitStatusOf(result.ending));
             return;

@@ -129,6 +129,13 @@ UploadJob::~UploadJob()
         m_password->fill(QChar(0));
 }
 
+std::optional<QString> releaseShareSettingProblem(const ReleaseShare &share)
+{
+    if (!share.server.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(share.serverSettingKey);
+}
+
 void UploadJob::adopt(std::unique_ptr<ShareConnection> connection, std::unique_ptr<CredentialStore> credentials)
 {
     m_ownConnection = std::move(connection);
@@ -146,8 +153,8 @@ void UploadJob::start()
 StageEnd UploadJob::checkAndProbe()
 {
     progressSink().beginStage(QStringLiteral("连接发布服务器"));
-    if (m_share.server.isEmpty()) {
-        log().appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(m_share.serverSettingKey));
+    if (const auto problem = releaseShareSettingProblem(m_share)) {
+        log().appendLine(*problem);
         m_outcome = UploadOutcome::NotConfigured;
         return StageEnd::EndRun;
     }
