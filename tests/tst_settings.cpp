@@ -422,7 +422,7 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck_data()
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("lastLine");
 
-    QTest::newRow("tools present: saved before the next check stops the run")
+    QTest::newRow("tools present: tool folders saved before the next check stops the run")
         << QStringList{"tools/qt/windeployqt.exe", "ifw/binarycreator.exe"} << true << "请先选择Starlingcraft.exe";
     QTest::newRow("a tool missing: nothing written")
         << QStringList{"ifw/binarycreator.exe"} << false << checkedPathLine("tools/qt/windeployqt.exe");
@@ -457,7 +457,8 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck()
     QVERIFY(stored);
     QCOMPARE(stored->qtBinFolder, QStringLiteral("tools\\qt\\"));
     QCOMPARE(stored->qtifwBinFolder, QStringLiteral("ifw"));
-    QCOMPARE(stored->stagingFolder, QStringLiteral("D:\\package"));
+    // The staging folder waits for a run whose guard accepts it.
+    QVERIFY(!QString::fromUtf8(FileTree::readFile(folder.path("settings.ini"))).contains(QStringLiteral("package=")));
 }
 
 void SettingsTest::openingAndClosingTheWindowWritesNoSettings_data()
