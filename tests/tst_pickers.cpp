@@ -13,7 +13,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -308,7 +307,7 @@ void PickersTest::pickedStagingFolderIsKeptOnlyOnceTheGuardAcceptsIt()
     QCOMPARE(window.window().findChild<QLineEdit *>(QStringLiteral("le1"))->text(), chosen);
     window.package();
 
-    const QString stored = QSettings(settingsFilePath(), QSettings::IniFormat).value(QStringLiteral("folder/package")).toString();
+    const QString stored = loadToolLocations(settingsFilePath()).value_or(ToolLocations{}).stagingFolder;
     if (refusal.isEmpty()) {
         QCOMPARE(window.consoleLines().last(), QStringLiteral("打包完成,可上传至服务器"));
         QCOMPARE(stored, chosen);

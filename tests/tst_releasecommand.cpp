@@ -616,11 +616,13 @@ void ReleaseCommandTest::handWrittenSettingsAreReadAsMeant()
     if (encoding == QLatin1String("utf-8 bom"))
         bytes.prepend("\xEF\xBB\xBF");
     if (encoding.startsWith(QLatin1String("utf-16"))) {
-        // QTextCodec's UTF-16LE and UTF-16BE write no mark of their own.
+        // The mark once, as Notepad writes it.
         const bool little = encoding == QLatin1String("utf-16le bom");
+        const QString text = fixture.handWrittenSettings(qt, qtifw, staging);
+        QTextCodec::ConverterState withoutMark(QTextCodec::IgnoreHeader);
         bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
             + QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE")
-                  ->fromUnicode(fixture.handWrittenSettings(qt, qtifw, staging));
+                  ->fromUnicode(text.constData(), text.size(), &withoutMark);
     }
     fixture.writeSettings(bytes);
 

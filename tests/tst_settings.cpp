@@ -72,11 +72,14 @@ QByteArray encodedSettings(const QString &text, const QString &encoding)
         return text.toUtf8();
     if (encoding == QLatin1String("utf-8 bom"))
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    // Notepad's "Unicode" and "Unicode big endian", each with its mark.
-    if (encoding == QLatin1String("utf-16le bom"))
-        return QByteArray("\xFF\xFE") + QTextCodec::codecForName("UTF-16LE")->fromUnicode(text);
-    if (encoding == QLatin1String("utf-16be bom"))
-        return QByteArray("\xFE\xFF") + QTextCodec::codecForName("UTF-16BE")->fromUnicode(text);
+    // Notepad's "Unicode" and "Unicode big endian": the mark, once.
+    if (encoding.startsWith(QLatin1String("utf-16"))) {
+        const bool little = encoding == QLatin1String("utf-16le bom");
+        QTextCodec::ConverterState withoutMark(QTextCodec::IgnoreHeader);
+        return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
+            + QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE")
+                  ->fromUnicode(text.constData(), text.size(), &withoutMark);
+    }
     QTextCodec *const codec = QTextCodec::codecForName(encoding.toLatin1());
     return codec ? codec->fromUnicode(text) : QByteArray();
 }

@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -440,14 +440,13 @@ void WholeRunTest::someonesFolderIsEmptiedOnlyOnTheOperatorsWord()
     QVERIFY(question->text().contains(QStringLiteral("合同.docx")));
     QCOMPARE(question->button(QMessageBox::Yes)->text(), QStringLiteral("是"));
     QCOMPARE(question->button(QMessageBox::No)->text(), QStringLiteral("否"));
-    QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
+    QCOMPARE(static_cast<QAbstractButton *>(question->defaultButton()), question->button(QMessageBox::No));
     QCOMPARE(FileTree::readFile(folder + QStringLiteral("/合同.docx")), QByteArray("signed"));
 
     question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
     waitForWindowWork(window.window());
 
-    const QString stored =
-        QSettings(settingsFilePath(), QSettings::IniFormat).value(QStringLiteral("folder/package")).toString();
+    const QString stored = loadToolLocations(settingsFilePath()).value_or(ToolLocations{}).stagingFolder;
     if (!yes) {
         QStringList kept = FileTree::filesBelow(folder);
         kept.sort();
