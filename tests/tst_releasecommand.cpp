@@ -32,6 +32,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <unistd.h>
 #include <sys/types.h>
 #endif
 
@@ -1178,6 +1179,10 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease_data()
         << "no tag" << QStringList{QStringLiteral("获取源代码版本失败"), QStringLiteral("{git}")};
     QTest::newRow("the source tree is no repository")
         << "no repository" << QStringList{QStringLiteral("获取源代码版本失败"), QStringLiteral("{git}")};
+    QTest::newRow("the source tree owned by another account")
+        << "dubious ownership"
+        << QStringList{QStringLiteral("获取源代码版本失败"),
+                       QStringLiteral("fatal: detected dubious ownership in repository at '{source}'")};
     QTest::newRow("--upload without a release server")
         << "no release server" << QStringList{QStringLiteral("未设置发布服务器，请在settings.ini中设置publish/server")};
 }
@@ -1199,6 +1204,16 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
         GitRepository(fixture.sample.sourceTree()).git({QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("2.3.4")});
     } else if (situation == QLatin1String("no repository")) {
         QVERIFY(QDir(fixture.sample.sourceTree() + QStringLiteral("/.git")).removeRecursively());
+    } else if (situation == QLatin1String("dubious ownership")) {
+#ifdef Q_OS_UNIX
+        if (geteuid() != 0)
+            QSKIP("only root can hand the source tree to another account");
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                   {QStringLiteral("-R"), QStringLiteral("nobody"), fixture.sample.sourceTree()}),
+                 0);
+#else
+        QSKIP("hands the source tree to another account with chown");
+#endif
     } else {
         QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
         settings.remove(releaseServerKey());
@@ -1208,12 +1223,15 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
     const CommandResult result = fixture.run(arguments);
 
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.lines.size(), lines.size());
+    // Git may explain itself on further lines.
+    QVERIFY2(result.lines.size() >= lines.size(), qPrintable(result.lines.join(QLatin1Char('\n'))));
+    if (!lines.constLast().startsWith(QStringLiteral("fatal")) && lines.constLast() != QLatin1String("{git}"))
+        QCOMPARE(result.lines.size(), lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i) == QLatin1String("{git}"))
             QVERIFY2(result.lines.at(i).startsWith(QStringLiteral("fatal: ")), qPrintable(result.lines.at(i)));
         else
-            QCOMPARE(result.lines.at(i), lines.at(i));
+            QCOMPARE(result.lines.at(i), QString(lines.at(i)).replace(QStringLiteral("{source}"), fixture.sample.sourceTree()));
     }
     QCOMPARE(FileTree::filesBelow(layout.root), releaseBefore);
     QCOMPARE(FileTree::readFile(layout.record), recordBefore);
