@@ -56,6 +56,8 @@ MainWindow::MainWindow(QWidget *parent)
     fitWindowToScreen(*this);
     new LogConsole(ui->textBrowser);
 
+    for (const QString &line : settingsFileLines(settingsFilePath()))
+        console().appendLine(line);
     if (const auto refusal = settingsFileRefusal(settingsFilePath()))
         console().appendLine(*refusal);
     if (const auto stored = loadToolLocations(settingsFilePath())) {
@@ -184,26 +186,62 @@ void MainWindow::endWork(Job *job, bool complete)
 
 void MainWindow::on_pb_package_clicked()
 {
+    startPackaging(false);
+}
+
+void MainWindow::startPackaging(bool emptyUnrecognisedStaging)
+{
     if (m_work.busy())
         return;
     ui->pb_upload->setEnabled(false);
     if (!checkToolPaths())
         return;
-    if (!saveToolLocations(settingsFilePath(), {ui->leqt->text(), ui->leqtifw->text(), ui->le1->text()}, console()))
+    // The staging folder waits for the run's guard: a folder it refuses
+    // must not come back at the next start.
+    if (!saveToolFolders(settingsFilePath(), ui->leqt->text(), ui->leqtifw->text(), console()))
         return;
 
-    const PackagingRequest request{{toolFolder(ui->leqt->text()), toolFolder(ui->leqtifw->text()), ui->le1->text(),
+    const QString stagingFolder = ui->le1->text();
+    const PackagingRequest request{{toolFolder(ui->leqt->text()), toolFolder(ui->leqtifw->text()), stagingFolder,
                                     ui->le2->text(), ui->le3->text()},
                                    ui->checkBox_2->isChecked(),
-                                   ui->checkBox_1->isChecked()};
+                                   ui->checkBox_1->isChecked(),
+                                   emptyUnrecognisedStaging};
     PackagingJob *const job = makePackagingJob(request, StartedFrom::Window, this);
     beginWork(RunningWork::Kind::Packaging, job);
-    connect(job, &PackagingJob::finished, this, [this, job](const PackagingResult &result) {
+    connect(job, &PackagingJob::finished, this, [this, job, stagingFolder](const PackagingResult &result) {
+        if (result.stagingAccepted)
+            saveStagingFolder(settingsFilePath(), stagingFolder, console());
         focusAfterRun(result.focus);
         ui->pb_upload->setEnabled(result.uploadReady());
         endWork(job, result.ending == RunEnding::Completed);
+        if (result.unrecognisedStaging && !m_closeWhenIdle)
+            askToEmpty(stagingFolder, *result.unrecognisedStaging);
     });
     job->start();
+}
+
+void MainWindow::askToEmpty(const QString &stagingFolder, const StagingContents &contents)
+{
+    QString named = contents.firstEntries.join(QLatin1Char('\n'));
+    if (contents.entryCount > contents.firstEntries.size())
+        named += QStringLiteral("\n……");
+    // Asked without a loop of its own, like the question at closing; the
+    // answer starts the run anew, with the folder as it then is.
+    const QString text = QStringLiteral("打包文件夹 %1 里有 %2 个文件或文件夹，不是以前打包留下的：")
+                             .arg(QDir::toNativeSeparators(stagingFolder), QString::number(contents.entryCount))
+        + QLatin1Char('\n') + named + QStringLiteral("\n\n") + QStringLiteral("清空后无法恢复。确定要清空并打包吗？");
+    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+    question->setObjectName(QStringLiteral("emptyStagingQuestion"));
+    question->button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    question->button(QMessageBox::No)->setText(QStringLiteral("否"));
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->standardButton(question->clickedButton()) == QMessageBox::Yes)
+            startPackaging(true);
+    });
+    question->open();
 }
 
 void MainWindow::focusAfterRun(FocusTarget focusTarget)

@@ -54,6 +54,10 @@ private:
     // by clearing rather than in red.
     void endWork(Job *job, bool complete);
     void focusAfterRun(FocusTarget focusTarget);
+    void startPackaging(bool emptyUnrecognisedStaging);
+    // A staging folder that holds files no run left is emptied only on the
+    // operator's word.
+    void askToEmpty(const QString &stagingFolder, const StagingContents &contents);
     void startFileWork(FileJob *job);
 
     MainWindowForm *ui;

@@ -16,6 +16,7 @@ const QString synopsis = QStringLiteral(
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
     "                        [--no-online] [--no-offline] [--upload] [--report FILE] [--no-progress]\n"
+    "                        [--empty-staging]\n"
     "  starlingcraft-release upload [--staging DIR] [--report FILE] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
@@ -45,6 +46,9 @@ struct Options
                               QStringLiteral("Write the release record (JSON) to this file, whatever the ending, "
                                              "with what became of the upload."),
                               QStringLiteral("file")};
+    QCommandLineOption emptyStaging{
+        QStringLiteral("empty-staging"),
+        QStringLiteral("Empty the staging folder even when it holds files that no run left there.")};
     QCommandLineOption noProgress{QStringLiteral("no-progress"),
                                   QStringLiteral("No progress line on standard error, also on a terminal.")};
 };
@@ -92,9 +96,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const Options options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QList<QCommandLineOption> every{options.help,     options.version,   options.product, options.project,
-                                          options.staging,  options.qt,        options.qtifw,   options.noOnline,
-                                          options.noOffline, options.upload,   options.report,  options.noProgress};
+    const QList<QCommandLineOption> every{options.help,      options.version, options.product, options.project,
+                                          options.staging,   options.qt,      options.qtifw,   options.noOnline,
+                                          options.noOffline, options.upload,  options.report,  options.noProgress,
+                                          options.emptyStaging};
     parser.addOptions(every);
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
@@ -132,7 +137,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
-                                                      &options.noOnline, &options.noOffline, &options.upload}) {
+                                                      &options.noOnline, &options.noOffline, &options.upload,
+                                                      &options.emptyStaging}) {
             if (parser.isSet(*packageOnly))
                 return usageError(QStringLiteral("upload takes --staging, --report and --no-progress only, not --%1")
                                       .arg(packageOnly->names().constLast()));
@@ -157,5 +163,6 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     if (!request.online && !request.offline)
         return usageError(QStringLiteral("--no-online and --no-offline together leave nothing to package"));
     request.uploadAfterPackaging = parser.isSet(options.upload);
+    request.emptyStaging = parser.isSet(options.emptyStaging);
     return parsed;
 }

@@ -20,6 +20,8 @@ struct CommandRequest
     bool online = true;
     bool offline = true;
     bool uploadAfterPackaging = false;
+    // package: empty a staging folder even when it holds files no run left.
+    bool emptyStaging = false;
     // Where to write the release record, whatever the ending: the run's for
     // package, the one the upload went by for upload, with the upload's fate.
     std::optional<QString> reportFile;

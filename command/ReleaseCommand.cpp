@@ -115,7 +115,8 @@ PackagingRequest packagingRequestOf(const CommandRequest &request, const ToolLoc
              toolFolder(request.qtifwBinFolder.value_or(stored.qtifwBinFolder)),
              request.stagingFolder.value_or(stored.stagingFolder), request.productExecutable, request.projectFile},
             request.online,
-            request.offline};
+            request.offline,
+            request.emptyStaging};
 }
 
 } // namespace
@@ -140,6 +141,8 @@ void ReleaseCommand::interrupt()
 void ReleaseCommand::start(const CommandRequest &request)
 {
     m_reportFile = request.reportFile;
+    for (const QString &line : settingsFileLines(settingsFilePath()))
+        m_log.appendLine(line);
     if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
         m_log.appendLine(*refusal);
         // A settings file that is refused is not read at all.
@@ -178,6 +181,15 @@ void ReleaseCommand::package(const CommandRequest &request)
         conclude(ExitStatus::StoppedEarly, record);
         return;
     }
+    // An upload that cannot happen is said before the run empties the
+    // staging folder, not after half an hour of packaging.
+    if (uploadAfterwards) {
+        if (const auto problem = releaseShareSettingProblem(configuredReleaseShare())) {
+            m_log.appendLine(*problem);
+            conclude(ExitStatus::StoppedEarly, recordOfRunNotStarted(packaging, *problem));
+            return;
+        }
+    }
     PackagingJob *const job = makePackagingJob(packaging, StartedFrom::Command, this);
     if (request.reportFile)
         job->describeEveryEnding();
@@ -187,6 +199,8 @@ void ReleaseCommand::package(const CommandRequest &request)
             [this, job, uploadAfterwards, stagingFolder](const PackagingResult &result) {
         job->deleteLater();
         ReleaseRecord record = job->record();
+        if (result.unrecognisedStaging)
+            m_log.appendLine(QStringLiteral("确定要清空时，请加上 --empty-staging 再运行"));
         if (!uploadAfterwards) {
             conclude(exitStatusOf(result.ending), record);
             return;

@@ -56,6 +56,9 @@ struct PackagingContext
     bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
+    bool stagingAccepted = false;  // the guard and the contents check let the folder be emptied
+    std::optional<StagingContents> unrecognisedStaging;  // what stopped the run before emptying, if that did
+    QString sourceVersionError;    // what git said on its standard error when it gave no version
     std::unique_ptr<StagingLock> stagingLock;  // held from before the emptying to the run's end
     // Also list output/ after failed steps, for a report of the run.
     bool describeEveryEnding = false;

@@ -24,9 +24,12 @@ QVector<JobStep> packagingSteps(PackagingContext &context)
 {
     QVector<JobStep> steps{
         JobStep::files([&context] { return checkPreconditions(context); }),
-        JobStep::files([&context] { return prepareStagingTree(context); }),
+        // Every check comes before the emptying, which takes the previous
+        // release with it: a run that cannot finish must leave that in place.
         sourceVersionStep(context),
         sourceCommitStep(context),
+        JobStep::files([&context] { return checkSourceVersion(context); }),
+        JobStep::files([&context] { return prepareStagingTree(context); }),
         JobStep::files([&context] { return stampVersion(context); }),
     };
     steps += payloadSteps(context);
@@ -71,14 +74,16 @@ void PackagingJob::conclude(bool ranThrough)
     PackagingResult result;
     // A step cut short by the operator says nothing of its own: the one
     // line is the cancellation.
-    if (cancelRequested())
-        result = {RunEnding::Cancelled, FocusTarget::None};
-    else if (!ranThrough)
-        result = {RunEnding::Stopped, m_context->focus};
-    else if (!m_context->failedSteps.isEmpty())
-        result = {RunEnding::StepsFailed, FocusTarget::None};
-    else
-        result = {RunEnding::Completed, FocusTarget::None};
+    if (cancelRequested()) {
+        result.ending = RunEnding::Cancelled;
+    } else if (!ranThrough) {
+        result.ending = RunEnding::Stopped;
+        result.focus = m_context->focus;
+    } else {
+        result.ending = m_context->failedSteps.isEmpty() ? RunEnding::Completed : RunEnding::StepsFailed;
+    }
+    result.stagingAccepted = m_context->stagingAccepted;
+    result.unrecognisedStaging = m_context->unrecognisedStaging;
     const QString endingLine = runEndingLine(result.ending, m_context->failedSteps);
     if (!endingLine.isNull())
         log().appendLine(endingLine);

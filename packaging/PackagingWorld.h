@@ -1,10 +1,13 @@
 #pragma once
 
 #include "packaging/InstallerCompression.h"
+#include "packaging/StagingContents.h"
 #include "packaging/ToolLimits.h"
 
 #include <QDate>
 #include <QString>
+
+#include <optional>
 
 // Which control the operator should look at after a run that stopped early.
 enum class FocusTarget { None, ProductPicker, ProjectPicker, StagingPicker };
@@ -31,6 +34,10 @@ struct PackagingWorld
     QDate today;
     QString pluginShareFolder;  // empty when no plug-in server is configured
     QString releaseShareFolder;  // the repository folder uploads go to; empty when no release server is configured
+    QString pluginServerKey;     // where the operator sets the plug-in server, named when it is missing
+    // The operator has said that a staging folder with files no run left
+    // may be emptied all the same.
+    bool emptyUnrecognisedStaging = false;
     ToolLimits limits;
     HostFolders host;
     // The level the site asks of the installer tools; none: their default.
@@ -53,6 +60,11 @@ struct PackagingResult
 {
     RunEnding ending = RunEnding::Stopped;
     FocusTarget focus = FocusTarget::None;
+    // The guard accepted the staging folder: the window may keep it.
+    bool stagingAccepted = false;
+    // Set when the run stopped before emptying a folder that holds files
+    // no run left there, for the operator to decide.
+    std::optional<StagingContents> unrecognisedStaging;
 
     // Only a complete run leaves something worth publishing.
     bool uploadReady() const { return ending == RunEnding::Completed; }

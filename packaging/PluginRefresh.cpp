@@ -26,6 +26,20 @@ QVector<PluginFolderCandidate> candidatesIn(const QDir &share, const QStringList
     return candidates;
 }
 
+// The product cannot locate contours without its tracker, wherever the
+// plug-ins came from.
+StageEnd checkPlugins(const PackagingContext &context)
+{
+    if (context.cancelled())
+        return StageEnd::EndRun;
+    const QString processorsFolder = joinPath(context.layout.payload, QStringLiteral("Plugins/Processors"));
+    if (!QFileInfo::exists(joinPath(processorsFolder, QStringLiteral("OutlineTracker.dll")))) {
+        context.log().appendLine(QStringLiteral("轮廓定位更新失败"));
+        return StageEnd::EndRun;
+    }
+    return StageEnd::GoOn;
+}
+
 } // namespace
 
 QString pluginShareFolder(const QString &pluginServer)
@@ -41,12 +55,16 @@ StageEnd refreshPlugins(PackagingContext &context)
     // network's time-out.
     context.progress().beginStage(QStringLiteral("轮廓定位插件"));
     const QString &shareFolder = context.world.pluginShareFolder;
+    // Without a server there is no network to blame: the operator is sent
+    // to the setting instead.
+    if (shareFolder.isEmpty()) {
+        context.log().appendLine(
+            QStringLiteral("未设置插件服务器，请在settings.ini中设置%1").arg(context.world.pluginServerKey));
+        return StageEnd::GoOn;
+    }
     const QDir share(shareFolder);
-    // An unreachable share lists nothing; an empty path must not be taken
-    // as the working directory.
-    const QStringList names = shareFolder.isEmpty()
-        ? QStringList()
-        : share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // An unreachable share lists nothing.
+    const QStringList names = share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     if (names.isEmpty() || !share.exists()) {
         context.log().appendLine(QStringLiteral("获取最新轮廓定位失败，请确认是否能够访问服务器"));
         return StageEnd::GoOn;
@@ -60,12 +78,5 @@ StageEnd refreshPlugins(PackagingContext &context)
     if (!chosenPath.isEmpty()) {
         context.copyTrees({{chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true}});
     }
-    if (context.cancelled())
-        return StageEnd::EndRun;
-
-    if (!QFileInfo::exists(joinPath(processorsFolder, QStringLiteral("OutlineTracker.dll")))) {
-        context.log().appendLine(QStringLiteral("轮廓定位更新失败"));
-        return StageEnd::EndRun;
-    }
-    return StageEnd::GoOn;
+    return checkPlugins(context);
 }

@@ -1,10 +1,12 @@
 #include "packaging/Preconditions.h"
 
 #include "packaging/PayloadAssembly.h"
+#include "packaging/StagingContents.h"
 #include "packaging/StagingGuard.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -60,6 +62,73 @@ bool inputsAreThere(PackagingContext &context)
     return allThere;
 }
 
+// What the operator calls each folder the staging folder must keep clear of.
+QString protectedFolderName(StagingRuling::Kind kind)
+{
+    switch (kind) {
+    case StagingRuling::Kind::SourceTree:
+        return QStringLiteral("源代码文件夹");
+    case StagingRuling::Kind::ProductBuild:
+        return QStringLiteral("Starlingcraft的构建文件夹");
+    case StagingRuling::Kind::ProductInput:
+        return QStringLiteral("打包要读取的文件夹");
+    case StagingRuling::Kind::QtBinFolder:
+        return QStringLiteral("QT bin目录");
+    case StagingRuling::Kind::QtifwBinFolder:
+        return QStringLiteral("QtIFW bin目录");
+    case StagingRuling::Kind::WorkingFolder:
+        return QStringLiteral("工作文件夹（settings.ini所在）");
+    case StagingRuling::Kind::ProgramFolder:
+        return QStringLiteral("本程序所在的文件夹");
+    case StagingRuling::Kind::HomeFolder:
+        return QStringLiteral("用户文件夹");
+    case StagingRuling::Kind::Share:
+        return QStringLiteral("服务器上的共享文件夹");
+    case StagingRuling::Kind::None:
+        break;
+    }
+    return QString();
+}
+
+QString refusalLine(const QString &staging, const StagingRuling &ruling)
+{
+    const QString folder = QDir::cleanPath(ruling.protectedFolder);
+    const QString name = protectedFolderName(ruling.kind);
+    switch (ruling.relation) {
+    case StagingRuling::Relation::Is:
+        return QStringLiteral("打包文件夹不安全，不能清空：%1 就是%2 %3").arg(staging, name, folder);
+    case StagingRuling::Relation::Holds:
+        return QStringLiteral("打包文件夹不安全，不能清空：%1 包含%2 %3").arg(staging, name, folder);
+    case StagingRuling::Relation::LiesIn:
+        return QStringLiteral("打包文件夹不安全，不能清空：%1 位于%2 %3 之中").arg(staging, name, folder);
+    case StagingRuling::Relation::None:
+        break;
+    }
+    if (ruling.isRoot)
+        return QStringLiteral("打包文件夹不安全，不能清空：%1 是根目录").arg(staging);
+    return QStringLiteral("打包文件夹不安全，不能清空：%1").arg(staging);
+}
+
+// A folder picked or typed by mistake holds someone's files, and nothing
+// about it says so to the guard: only a folder a run made, or an empty
+// one, is emptied without the operator's word.
+StageEnd checkStagingContents(PackagingContext &context)
+{
+    const StagingContents contents = inspectStagingContents(context.layout);
+    if (contents.mayBeEmptied() || context.world.emptyUnrecognisedStaging) {
+        context.stagingAccepted = true;
+        return StageEnd::GoOn;
+    }
+    context.focus = FocusTarget::StagingPicker;
+    context.unrecognisedStaging = contents;
+    QString named = contents.firstEntries.join(QStringLiteral("、"));
+    if (contents.entryCount > contents.firstEntries.size())
+        named += QStringLiteral("……");
+    context.log().appendLine(QStringLiteral("打包文件夹里不是以前打包留下的文件，没有清空：%1（共%2项：%3）")
+                                 .arg(context.inputs.stagingFolder, QString::number(contents.entryCount), named));
+    return StageEnd::EndRun;
+}
+
 } // namespace
 
 StageEnd checkPreconditions(PackagingContext &context)
@@ -98,16 +167,17 @@ StageEnd checkPreconditions(PackagingContext &context)
         // A share that is not set is passed over.
         {context.world.pluginShareFolder, context.world.releaseShareFolder},
     };
-    switch (judgeStagingFolder(staging, protectedFolders)) {
+    const StagingRuling ruling = ruleOnStagingFolder(staging, protectedFolders);
+    switch (ruling.verdict) {
     case StagingVerdict::Safe:
-        return StageEnd::GoOn;
+        return checkStagingContents(context);
     case StagingVerdict::NotSet:
         context.focus = FocusTarget::StagingPicker;
         context.log().appendLine(QStringLiteral("请先设置打包文件夹"));
         return StageEnd::EndRun;
     case StagingVerdict::Unsafe:
         context.focus = FocusTarget::StagingPicker;
-        context.log().appendLine(QStringLiteral("打包文件夹不安全，不能清空：%1").arg(staging));
+        context.log().appendLine(refusalLine(staging, ruling));
         return StageEnd::EndRun;
     }
     // A verdict nobody handled must not let the folder be emptied.

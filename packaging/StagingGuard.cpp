@@ -4,7 +4,9 @@
 #include "fsutil/RealLocation.h"
 #include "packaging/StagingLayout.h"
 
+#include <QPair>
 #include <QStringList>
+#include <QVector>
 
 #include <vector>
 
@@ -86,31 +88,63 @@ private:
 
 } // namespace
 
-StagingVerdict judgeStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders)
+StagingRuling ruleOnStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders)
 {
-    if (stagingFolder.isEmpty())
-        return StagingVerdict::NotSet;
+    StagingRuling ruling;
+    if (stagingFolder.isEmpty()) {
+        ruling.verdict = StagingVerdict::NotSet;
+        return ruling;
+    }
     const QString staging = stagingRootOf(stagingFolder);
-    if (staging.isEmpty() || isRoot(staging))
-        return StagingVerdict::Unsafe;
+    if (staging.isEmpty())
+        return ruling;
+    if (isRoot(staging)) {
+        ruling.isRoot = true;
+        return ruling;
+    }
     const StagingJudgement judgement(staging, folders.workingFolder);
 
-    const QStringList protectedFolders = QStringList{folders.sourceTree,     folders.productBuild,
-                                                     folders.qtBinFolder,    folders.qtifwBinFolder,
-                                                     folders.workingFolder,  folders.programFolder,
-                                                     folders.homeFolder}
-        + folders.productInputs + folders.shares;
-    for (const QString &folder : protectedFolders) {
+    using Kind = StagingRuling::Kind;
+    QVector<QPair<Kind, QString>> protectedFolders{
+        {Kind::SourceTree, folders.sourceTree},      {Kind::ProductBuild, folders.productBuild},
+        {Kind::QtBinFolder, folders.qtBinFolder},    {Kind::QtifwBinFolder, folders.qtifwBinFolder},
+        {Kind::WorkingFolder, folders.workingFolder}, {Kind::ProgramFolder, folders.programFolder},
+        {Kind::HomeFolder, folders.homeFolder},
+    };
+    for (const QString &folder : folders.productInputs)
+        protectedFolders.append({Kind::ProductInput, folder});
+    for (const QString &folder : folders.shares)
+        protectedFolders.append({Kind::Share, folder});
+
+    const auto unsafe = [&ruling](Kind kind, const QString &folder, StagingRuling::Relation relation) {
+        ruling.kind = kind;
+        ruling.protectedFolder = folder;
+        ruling.relation = relation;
+        return ruling;
+    };
+    // Being a protected folder says the most, holding one next.
+    for (const auto &[kind, folder] : qAsConst(protectedFolders)) {
+        if (!folder.isEmpty() && judgement.holds(folder) && judgement.liesInside(folder))
+            return unsafe(kind, folder, StagingRuling::Relation::Is);
+    }
+    for (const auto &[kind, folder] : qAsConst(protectedFolders)) {
         if (!folder.isEmpty() && judgement.holds(folder))
-            return StagingVerdict::Unsafe;
+            return unsafe(kind, folder, StagingRuling::Relation::Holds);
     }
     // The installer templates and everything else of the source tree are
     // the product's, wherever in it the staging folder would sit; a share's
     // folders are the plug-in builds or the live release.
-    const QStringList surroundingFolders = QStringList{folders.sourceTree} + folders.shares;
-    for (const QString &folder : surroundingFolders) {
+    for (const auto &[kind, folder] : qAsConst(protectedFolders)) {
+        if (kind != Kind::SourceTree && kind != Kind::Share)
+            continue;
         if (!folder.isEmpty() && judgement.liesInside(folder))
-            return StagingVerdict::Unsafe;
+            return unsafe(kind, folder, StagingRuling::Relation::LiesIn);
     }
-    return StagingVerdict::Safe;
+    ruling.verdict = StagingVerdict::Safe;
+    return ruling;
+}
+
+StagingVerdict judgeStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders)
+{
+    return ruleOnStagingFolder(stagingFolder, folders).verdict;
 }

@@ -29,9 +29,41 @@ struct ProtectedFolders
     QStringList shares = {};
 };
 
+// Which of the folders a run must never remove a refused staging folder
+// meets, and how.
+struct StagingRuling
+{
+    enum class Kind {
+        None,           // no folder of the list: a root, or a form the tool does not judge
+        SourceTree,
+        ProductBuild,
+        ProductInput,
+        QtBinFolder,
+        QtifwBinFolder,
+        WorkingFolder,
+        ProgramFolder,
+        HomeFolder,
+        Share,
+    };
+    enum class Relation {
+        None,
+        Is,       // the staging folder is the protected folder, by some name
+        Holds,    // the protected folder lies somewhere inside the staging folder
+        LiesIn,   // the staging folder lies inside the protected folder
+    };
+
+    StagingVerdict verdict = StagingVerdict::Unsafe;
+    Kind kind = Kind::None;
+    Relation relation = Relation::None;
+    QString protectedFolder;  // as it was given
+    bool isRoot = false;      // the staging folder is the root of a drive, a share or the file system
+};
+
 // Judges the staging folder before anything in it is removed. Every path is
 // compared where it really leads (links, junctions and ".." resolved by the
 // file system), without letter case on Windows, and also by what the file
 // system says each folder is, so that a second name of a protected folder
 // (a bind mount, a mounted folder, a short name) is recognised.
+// The ruling names the first protected folder that made it unsafe.
+StagingRuling ruleOnStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders);
 StagingVerdict judgeStagingFolder(const QString &stagingFolder, const ProtectedFolders &folders);

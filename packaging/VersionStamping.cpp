@@ -26,15 +26,20 @@ JobStep sourceVersionStep(PackagingContext &context)
         },
         [&context](const ToolOutcome &outcome) {
             context.sourceVersion = sourceVersionFrom(outcome, context.log());
+            context.sourceVersionError = gitErrorText(outcome);
             return StageEnd::GoOn;
         });
 }
 
-StageEnd stampVersion(PackagingContext &context)
+StageEnd checkSourceVersion(PackagingContext &context)
 {
     const QString &sourceVersion = context.sourceVersion;
     if (sourceVersion.isEmpty()) {
         context.log().appendLine(QStringLiteral("获取源代码版本失败"));
+        // "no tag", "not a git repository", "dubious ownership": the cure
+        // differs, and only git knows which it was.
+        if (!context.sourceVersionError.isEmpty())
+            context.log().appendLine(context.sourceVersionError);
         return StageEnd::EndRun;
     }
     // The version names the installers, and a tag such as "release/7"
@@ -43,7 +48,12 @@ StageEnd stampVersion(PackagingContext &context)
         context.log().appendLine(QStringLiteral("源代码版本不能用于文件名：%1").arg(sourceVersion));
         return StageEnd::EndRun;
     }
-    context.versionString = QStringLiteral("V1.5.") + sourceVersion;
+    return StageEnd::GoOn;
+}
+
+StageEnd stampVersion(PackagingContext &context)
+{
+    context.versionString = QStringLiteral("V1.5.") + context.sourceVersion;
     const bool stamped =
         stampPackageXml(context.layout.packageXml, context.versionString, context.world.today, context.log());
     return stamped ? StageEnd::GoOn : StageEnd::EndRun;

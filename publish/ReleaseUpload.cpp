@@ -131,6 +131,13 @@ UploadJob::~UploadJob()
         m_password->fill(QChar(0));
 }
 
+std::optional<QString> releaseShareSettingProblem(const ReleaseShare &share)
+{
+    if (!share.server.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(share.serverSettingKey);
+}
+
 void UploadJob::adopt(std::unique_ptr<ShareConnection> connection, std::unique_ptr<CredentialStore> credentials)
 {
     m_ownConnection = std::move(connection);
@@ -150,8 +157,8 @@ StageEnd UploadJob::checkAndProbe()
     // Reading every file of the output takes a while with large installers;
     // the operator is told that, not that the network is slow.
     progressSink().beginStage(QStringLiteral("检查发布内容"));
-    if (m_share.server.isEmpty()) {
-        log().appendLine(QStringLiteral("未设置发布服务器，请在settings.ini中设置%1").arg(m_share.serverSettingKey));
+    if (const auto problem = releaseShareSettingProblem(m_share)) {
+        log().appendLine(*problem);
         m_outcome = UploadOutcome::NotConfigured;
         return StageEnd::EndRun;
     }

@@ -21,6 +21,9 @@ struct ReleaseShare
     QString userName;          // account for the connection; empty for the operator's own
 };
 
+// The line that says the settings name no release share; none when they do.
+std::optional<QString> releaseShareSettingProblem(const ReleaseShare &share);
+
 // The share root that is probed, and the repository folder uploaded into.
 QString releaseShareRoot(const QString &server);
 QString releaseRepositoryPath(const QString &server);

@@ -42,6 +42,8 @@ PackagingWorld worldFor(const PackagingRequest &request)
     world.offline = request.offline;
     world.today = QDate::currentDate();
     world.pluginShareFolder = pluginShareFolder(site.pluginServer);
+    world.pluginServerKey = pluginServerKey();
+    world.emptyUnrecognisedStaging = request.emptyUnrecognisedStaging;
     if (!site.releaseServer.isEmpty())
         world.releaseShareFolder = releaseRepositoryPath(site.releaseServer);
     world.host = hostFoldersOfThisProcess();
@@ -67,14 +69,18 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom star
 
 UploadJob *makeUploadJob(const QString &stagingFolder, StartedFrom startedFrom, QObject *parent)
 {
-    const SiteSettings site = loadSiteSettings(settingsFilePath());
     auto connection = makeShareConnection();
     auto credentials = std::make_unique<KeychainCredentialStore>();
-    auto *job = new UploadJob(stagingFolder, {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
-                              *credentials, parent);
+    auto *job = new UploadJob(stagingFolder, configuredReleaseShare(), *connection, *credentials, parent);
     job->adopt(std::move(connection), std::move(credentials));
     keepLog(*job, QStringLiteral("upload"), runLogHeaderOfThisProcess(startedFrom).uploadLines(stagingFolder, site));
     return job;
+}
+
+ReleaseShare configuredReleaseShare()
+{
+    const SiteSettings site = loadSiteSettings(settingsFilePath());
+    return {site.releaseServer, releaseServerKey(), site.releaseUser};
 }
 
 ReleaseRecord recordOfRunNotStarted(const PackagingRequest &request, const QString &stoppingLine)

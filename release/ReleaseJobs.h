@@ -9,6 +9,7 @@
 class PackagingJob;
 class QObject;
 class UploadJob;
+struct ReleaseShare;
 
 // What the operator asked a packaging run for: the window's fields and
 // check boxes, or the command line's values.
@@ -17,6 +18,9 @@ struct PackagingRequest
     PackagingInputs inputs;
     bool online = true;   // "在线包"
     bool offline = true;  // "离线包"
+    // The operator has agreed to empty a staging folder that holds files no
+    // run left there.
+    bool emptyUnrecognisedStaging = false;
 };
 
 // The window and the command start their work here and nowhere else, so
@@ -27,6 +31,9 @@ struct PackagingRequest
 // connects to it, then calls start().
 PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom startedFrom, QObject *parent);
 UploadJob *makeUploadJob(const QString &stagingFolder, StartedFrom startedFrom, QObject *parent);
+
+// The release share as settings.ini in the working folder names it.
+ReleaseShare configuredReleaseShare();
 
 // The record of a run that a check stopped before its job was made (the
 // tool check), with the line that stopped it: what the console command

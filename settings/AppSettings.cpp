@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPair>
+#include <QStringList>
+#include <QVector>
 
 namespace {
 
@@ -49,6 +52,21 @@ QString refusalLine(const QString &iniPath)
         .arg(QDir::toNativeSeparators(QFileInfo(iniPath).absoluteFilePath()));
 }
 
+// Every key the tool reads; anything else in the file is a slip of the pen
+// the operator is told about.
+QStringList knownKeys()
+{
+    return {qtBinKey,
+            qtifwBinKey,
+            stagingFolderKey,
+            mirrorHostKey,
+            pluginServerSettingKey,
+            releaseServerSettingKey,
+            releaseUserKey,
+            installerCompressionSettingKey,
+            installerThreadsSettingKey};
+}
+
 } // namespace
 
 QString settingsFilePath()
@@ -66,7 +84,8 @@ std::optional<QString> settingsFileRefusal(const QString &iniPath)
 std::optional<ToolLocations> loadToolLocations(const QString &iniPath)
 {
     const IniFile file = IniFile::read(iniPath);
-    if (file.reading() != IniFile::Reading::Read)
+    // A file that is there but cannot be read counts as one without keys.
+    if (file.reading() != IniFile::Reading::Read && file.reading() != IniFile::Reading::Unreadable)
         return std::nullopt;
     return ToolLocations{folderValue(file, qtBinKey), folderValue(file, qtifwBinKey),
                          folderValue(file, stagingFolderKey, stagingFolderDefault)};
@@ -83,7 +102,9 @@ ToolLocations effectiveToolLocations(const QString &iniPath)
     return loadToolLocations(iniPath).value_or(toolLocationsWithoutSettings());
 }
 
-bool saveToolLocations(const QString &iniPath, const ToolLocations &locations, LogSink &log)
+namespace {
+
+bool saveFolders(const QString &iniPath, const QVector<QPair<QString, QString>> &keysAndFolders, LogSink &log)
 {
     IniFile file = IniFile::read(iniPath);
     // Written over, a file the tool could not read would lose whatever the
@@ -92,13 +113,72 @@ bool saveToolLocations(const QString &iniPath, const ToolLocations &locations, L
         log.appendLine(refusalLine(iniPath));
         return false;
     }
-    file.setRawValue(qtBinKey, iniValueFromFolder(locations.qtBinFolder));
-    file.setRawValue(qtifwBinKey, iniValueFromFolder(locations.qtifwBinFolder));
-    file.setRawValue(stagingFolderKey, iniValueFromFolder(locations.stagingFolder));
+    // Said at the start already; a folder of that name cannot be written.
+    if (file.reading() == IniFile::Reading::Unreadable)
+        return true;
+    for (const auto &[key, folder] : keysAndFolders)
+        file.setRawValue(key, iniValueFromFolder(folder));
     // UTF-8 whatever the file came in: it is read the same on every
     // machine, whatever its code page, and it is what the tool reads first.
     file.write(iniPath);
     return true;
+}
+
+} // namespace
+
+bool saveToolLocations(const QString &iniPath, const ToolLocations &locations, LogSink &log)
+{
+    return saveFolders(iniPath,
+                       {{qtBinKey, locations.qtBinFolder},
+                        {qtifwBinKey, locations.qtifwBinFolder},
+                        {stagingFolderKey, locations.stagingFolder}},
+                       log);
+}
+
+bool saveToolFolders(const QString &iniPath, const QString &qtBinFolder, const QString &qtifwBinFolder, LogSink &log)
+{
+    return saveFolders(iniPath, {{qtBinKey, qtBinFolder}, {qtifwBinKey, qtifwBinFolder}}, log);
+}
+
+bool saveStagingFolder(const QString &iniPath, const QString &stagingFolder, LogSink &log)
+{
+    return saveFolders(iniPath, {{stagingFolderKey, stagingFolder}}, log);
+}
+
+QStringList settingsFileLines(const QString &iniPath)
+{
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(iniPath).absoluteFilePath());
+    const IniFile file = IniFile::read(iniPath);
+    switch (file.reading()) {
+    case IniFile::Reading::Missing:
+        return {QStringLiteral("找不到设置文件%1，使用默认设置").arg(shownPath)};
+    case IniFile::Reading::Unreadable:
+        return {QStringLiteral("无法读取设置文件%1，使用默认设置").arg(shownPath)};
+    case IniFile::Reading::Refused:
+        return {};
+    case IniFile::Reading::Read:
+        break;
+    }
+
+    const QStringList known = knownKeys();
+    QStringList knownGroups;
+    for (const QString &key : known)
+        knownGroups.append(key.section(QLatin1Char('/'), 0, 0));
+    QStringList lines;
+    QStringList unknownGroups;
+    for (const QString &group : file.groups()) {
+        if (!knownGroups.contains(group, Qt::CaseInsensitive)) {
+            unknownGroups.append(group);
+            lines.append(QStringLiteral("设置文件中的未知分组，已忽略：[%1]").arg(group));
+        }
+    }
+    for (const QString &key : file.keys()) {
+        const bool inUnknownGroup = key.contains(QLatin1Char('/'))
+            && unknownGroups.contains(key.section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive);
+        if (!inUnknownGroup && !known.contains(key, Qt::CaseInsensitive))
+            lines.append(QStringLiteral("设置文件中的未知设置项，已忽略：%1").arg(key));
+    }
+    return lines;
 }
 
 SiteSettings loadSiteSettings(const QString &iniPath)

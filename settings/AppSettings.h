@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,8 +42,15 @@ QString settingsFilePath();
 // nor text in the system's code page. Nothing for any other file, or none.
 std::optional<QString> settingsFileRefusal(const QString &iniPath);
 
+// What the operator should know about the file before anything is run:
+// that it is missing or cannot be read (and defaults are used), or which
+// groups and keys in it the tool does not know. A refused file has its
+// own line (settingsFileRefusal).
+QStringList settingsFileLines(const QString &iniPath);
+
 // Nothing when no file (or folder) of that name exists, or when the file
-// is refused.
+// is refused; one that is there but cannot be read counts as one without
+// keys.
 std::optional<ToolLocations> loadToolLocations(const QString &iniPath);
 
 // The values a window shows when settings.ini does not exist: the form's
@@ -57,6 +65,11 @@ ToolLocations effectiveToolLocations(const QString &iniPath);
 // other keys and the comments stay. A refused file is left as it is, with
 // its line in log, and false.
 bool saveToolLocations(const QString &iniPath, const ToolLocations &locations, LogSink &log);
+
+// The two tool folders alone, and the staging folder alone: a staging
+// folder is kept only once a run has accepted it.
+bool saveToolFolders(const QString &iniPath, const QString &qtBinFolder, const QString &qtifwBinFolder, LogSink &log);
+bool saveStagingFolder(const QString &iniPath, const QString &stagingFolder, LogSink &log);
 
 // The site's values; a refused file reads as one without keys.
 SiteSettings loadSiteSettings(const QString &iniPath);

@@ -44,6 +44,23 @@ std::optional<QString> decodedInLocalCodePage(const QByteArray &bytes)
     return text;
 }
 
+// Notepad's "Unicode" and "Unicode big endian": the mark names the
+// encoding, so nothing is guessed.
+std::optional<QString> decodedUtf16(const QByteArray &bytes)
+{
+    const char *codecName = nullptr;
+    if (bytes.startsWith("\xFF\xFE"))
+        codecName = "UTF-16LE";
+    else if (bytes.startsWith("\xFE\xFF"))
+        codecName = "UTF-16BE";
+    QTextCodec *const codec = codecName ? QTextCodec::codecForName(codecName) : nullptr;
+    if (!codec)
+        return std::nullopt;
+    bool ok = false;
+    const QString text = decodedWithoutLoss(codec, bytes.mid(2), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
 bool startsWithUtf16ByteOrderMark(const QByteArray &bytes)
 {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
@@ -115,11 +132,15 @@ bool sameKey(const QString &a, const QString &b)
 
 IniFile IniFile::read(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists())
         return IniFile();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fromBytes(QByteArray());
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        IniFile unreadable;
+        unreadable.m_reading = Reading::Unreadable;
+        return unreadable;
+    }
     return fromBytes(file.readAll());
 }
 
@@ -130,7 +151,12 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     if (bytes.startsWith(utf8ByteOrderMark)) {
         ini.m_byteOrderMark = true;
         text = decodedUtf8(bytes.mid(utf8ByteOrderMark.size()));
-    } else if (!startsWithUtf16ByteOrderMark(bytes)) {
+    } else if (startsWithUtf16ByteOrderMark(bytes)) {
+        // Written back in UTF-8 with its mark, which Notepad reads as
+        // readily as the UTF-16 it was saved in.
+        text = decodedUtf16(bytes);
+        ini.m_byteOrderMark = true;
+    } else {
         text = decodedUtf8(bytes);
         if (!text) {
             text = decodedInLocalCodePage(bytes);
@@ -179,6 +205,30 @@ QList<IniFile::Entry> IniFile::entries() const
         while (valueAt < line.size() && isIniBlank(line.at(valueAt)))
             ++valueAt;
         found.append({i, group.isEmpty() ? key : group + QLatin1Char('/') + key, valueAt});
+    }
+    return found;
+}
+
+QStringList IniFile::keys() const
+{
+    QStringList found;
+    for (const Entry &entry : entries()) {
+        if (!found.contains(entry.key, Qt::CaseInsensitive))
+            found.append(entry.key);
+    }
+    return found;
+}
+
+QStringList IniFile::groups() const
+{
+    QStringList found;
+    for (const QString &line : m_lines) {
+        const QString trimmed = line.trimmed();
+        if (!isSection(trimmed))
+            continue;
+        const QString group = groupOfSectionLine(trimmed);
+        if (!group.isEmpty() && !found.contains(group, Qt::CaseInsensitive))
+            found.append(group);
     }
     return found;
 }

@@ -19,14 +19,16 @@ class IniFile
 public:
     enum class Reading {
         Missing,  // no file or folder of that name
-        Read,     // read; a file that could not be opened reads as one without lines
-        Refused,  // neither UTF-8 nor text in the system's code page
+        Read,        // read
+        Unreadable,  // there, but a folder or a file that could not be opened; reads as one without lines
+        Refused,     // neither UTF-8, UTF-16 with its mark, nor text in the system's code page
     };
 
     static IniFile read(const QString &path);
 
-    // The file's bytes: UTF-8 with or without a byte-order mark, or else
-    // the system's code page when they are text in it.
+    // The file's bytes: UTF-8 with or without a byte-order mark, UTF-16
+    // with its mark (either byte order), or else the system's code page
+    // when they are text in it.
     static IniFile fromBytes(const QByteArray &bytes);
 
     Reading reading() const { return m_reading; }
@@ -35,12 +37,19 @@ public:
     // compared without regard to letter case, as QSettings does on Windows.
     std::optional<QString> rawValue(const QString &key) const;
 
+    // Every "group/key" the file sets, in the order of its lines, each once
+    // (as first written); keys without a group have no "/".
+    QStringList keys() const;
+
+    // Every group a "[...]" line opens, each once; "General" is none.
+    QStringList groups() const;
+
     // Replaces the value on the line that rawValue reads, or adds a line at
     // the end of the key's group (a new group at the end of the file).
     void setRawValue(const QString &key, const QString &rawValue);
 
     // The whole text in UTF-8, with a byte-order mark when the file had one
-    // or was read in the system's code page.
+    // or was read in UTF-16 or the system's code page.
     QByteArray toUtf8() const;
 
     // Writes toUtf8() to path in one step (a new file beside it, then

@@ -31,9 +31,9 @@ namespace {
 // The stages of a complete run with both installers, in the order they come.
 const QStringList stagesOfAWholeRun{
     QStringLiteral("检查"),
+    QStringLiteral("版本号"),
     QStringLiteral("清空打包文件夹"),
     QStringLiteral("复制安装模板"),
-    QStringLiteral("版本号"),
     QStringLiteral("复制程序文件"),
     QStringLiteral("windeployqt"),
     QStringLiteral("复制翻译、相机数据和插件"),
@@ -135,7 +135,7 @@ void JobProgressTest::wholeRunReportsEveryStageInOrderAndCountedOnesWhole()
     shiftLastModified(sample.pluginShareFolder() + QStringLiteral("/build-1"), -3600);
     // A staging folder left by an earlier run, for the emptying to count.
     for (int i = 0; i < 30; ++i)
-        FileTree::writeFile(sample.stagingFolder(), QStringLiteral("old/%1/file.txt").arg(i % 7) + QString::number(i));
+        FileTree::writeFile(sample.stagingFolder(), QStringLiteral("output/%1/file.txt").arg(i % 7) + QString::number(i));
     // Larger than a piece of a copy, so that a file reports more than once.
     sample.writeFile(QStringLiteral("source/translations/large_zh.qm"), bytesOf(20 * 1024 * 1024, 'q'));
 

@@ -315,32 +315,39 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
                        QStringLiteral("检查的路径：{nowhere}/binarycreator.exe")}
         << false << StagingAfter::Untouched << false << QStringLiteral("leqtifw");
     QTest::newRow("no executable and no project file: only the first is asked for")
-        << false << Setup::NoProductNoProject << QStringList{QStringLiteral("请先选择Starlingcraft.exe")} << true
+        << false << Setup::NoProductNoProject << QStringList{QStringLiteral("请先选择Starlingcraft.exe")} << false
         << StagingAfter::Untouched << false << QStringLiteral("pb2");
     QTest::newRow("no project file")
-        << false << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << true
+        << false << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << false
         << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("no staging folder: the working directory is not emptied")
-        << false << Setup::EmptyStaging << QStringList{QStringLiteral("请先设置打包文件夹")} << true
+        << false << Setup::EmptyStaging << QStringList{QStringLiteral("请先设置打包文件夹")} << false
         << StagingAfter::Untouched << false << QStringLiteral("pb1");
+    // A refused staging folder is not kept for the next start.
+    const QString refused = QStringLiteral("打包文件夹不安全，不能清空：{staging} ");
     QTest::newRow("staging folder is the source tree")
-        << false << Setup::StagingIsSourceTree << QStringList{QStringLiteral("打包文件夹不安全，不能清空：{staging}")}
-        << true << StagingAfter::Untouched << false << QStringLiteral("pb1");
+        << false << Setup::StagingIsSourceTree
+        << QStringList{refused + QStringLiteral("就是源代码文件夹 {sample}/source")} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
     QTest::newRow("staging folder holds the product folder")
-        << false << Setup::StagingAboveProduct << QStringList{QStringLiteral("打包文件夹不安全，不能清空：{staging}")}
-        << true << StagingAfter::Untouched << false << QStringLiteral("pb1");
-    const QString refused = QStringLiteral("打包文件夹不安全，不能清空：{staging}");
+        << false << Setup::StagingAboveProduct
+        << QStringList{refused + QStringLiteral("就是Starlingcraft的构建文件夹 {sample}/build")} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
     QTest::newRow("staging folder is a link to the source tree")
-        << false << Setup::StagingLinksToSourceTree << QStringList{refused} << true << StagingAfter::Untouched
-        << false << QStringLiteral("pb1");
+        << false << Setup::StagingLinksToSourceTree
+        << QStringList{refused + QStringLiteral("就是源代码文件夹 {sample}/source")} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
     QTest::newRow("staging folder inside the source tree")
-        << false << Setup::StagingInsideSourceTree << QStringList{refused} << true << StagingAfter::Untouched
-        << false << QStringLiteral("pb1");
+        << false << Setup::StagingInsideSourceTree
+        << QStringList{refused + QStringLiteral("位于源代码文件夹 {sample}/source 之中")} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
     QTest::newRow("staging folder is the working folder with settings.ini")
-        << false << Setup::StagingIsWorkingFolder << QStringList{refused} << true << StagingAfter::Untouched
-        << false << QStringLiteral("pb1");
+        << false << Setup::StagingIsWorkingFolder
+        << QStringList{refused + QStringLiteral("就是工作文件夹（settings.ini所在） {sample}")} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb1");
     QTest::newRow("staging folder holds the installer framework")
-        << false << Setup::StagingAboveInstallerFramework << QStringList{refused} << true
+        << false << Setup::StagingAboveInstallerFramework
+        << QStringList{refused + QStringLiteral("包含QT bin目录 {sample}/tools/qt-bin")} << false
         << StagingAfter::Untouched << false << QStringLiteral("pb1");
     QTest::newRow("a file of an earlier run refuses to go: nothing is built over it")
         << true << Setup::StagingHoldsLockedFile
@@ -356,36 +363,39 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
         << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
                        QStringLiteral("打包未完成，失败的步骤：copy PhotoScrubber.exe")}
         << true << StagingAfter::Complete << false << QString();
+    // The version is asked for before anything is removed, so the previous
+    // release survives a source tree without one.
     QTest::newRow("a tag that cannot be part of a file name")
-        << false << Setup::TagUnfitForFileName
-        << QStringList{emptied, QStringLiteral("源代码版本不能用于文件名：release/7")} << true
-        << StagingAfter::TemplatesCopied << false << QString();
+        << true << Setup::TagUnfitForFileName
+        << QStringList{QStringLiteral("源代码版本不能用于文件名：release/7")} << true
+        << StagingAfter::Untouched << false << QString();
     // What the run reads is looked for before anything is removed, so an
     // earlier tree survives a wrong path.
     QTest::newRow("source tree without installer templates")
         << true << Setup::NoInstallerTemplates
         << QStringList{QStringLiteral("找不到安装程序模板：{sample}/source/AuxiliaryProgram/Installer/config/config.xml"),
                        QStringLiteral("找不到安装程序模板：{sample}/source/AuxiliaryProgram/Installer/packages")}
-        << true << StagingAfter::Untouched << false << QStringLiteral("pb3");
+        << false << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("a mistyped project path")
         << true << Setup::MistypedProject << QStringList{QStringLiteral("找不到KORPA.pro：{sample}/source/KORPA-old.pro")}
-        << true << StagingAfter::Untouched << false << QStringLiteral("pb3");
+        << false << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("a payload folder missing from the source tree")
         << true << Setup::NoTranslations << QStringList{QStringLiteral("找不到文件夹：{sample}/source/translations")}
-        << true << StagingAfter::Untouched << false << QStringLiteral("pb3");
+        << false << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("packages template without Starlingcraft/meta")
         << false << Setup::NoMetaFolder << QStringList{emptied, QStringLiteral("无法打开package.xml")} << true
         << StagingAfter::TemplatesCopied << false << QString();
     QTest::newRow("package.xml not well-formed")
         << false << Setup::BrokenPackageXml << QStringList{emptied, QStringLiteral("无法解析package.xml")} << true
         << StagingAfter::TemplatesCopied << false << QString();
+    // Git's own reason follows the line.
     QTest::newRow("source tree is no git repository")
-        << false << Setup::NoRepository << QStringList{emptied, versionFailed} << true
-        << StagingAfter::TemplatesCopied << false << QString();
+        << true << Setup::NoRepository << QStringList{versionFailed, anyLines} << true
+        << StagingAfter::Untouched << false << QString();
     QTest::newRow("git not on the search path")
-        << false << Setup::GitNotOnSearchPath
-        << QStringList{emptied, QStringLiteral("Git command timed out or failed."), versionFailed} << true
-        << StagingAfter::TemplatesCopied << false << QString();
+        << true << Setup::GitNotOnSearchPath
+        << QStringList{QStringLiteral("Git command timed out or failed."), versionFailed} << true
+        << StagingAfter::Untouched << false << QString();
     QTest::newRow("complete run")
         << false << Setup::Nothing
         << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
@@ -400,7 +410,7 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
         << true << Setup::BrokenPackageXml << QStringList{emptied, QStringLiteral("无法解析package.xml")} << true
         << StagingAfter::TemplatesCopied << false << QString();
     QTest::newRow("no project file after a complete run")
-        << true << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << true
+        << true << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << false
         << StagingAfter::Untouched << false << QStringLiteral("pb3");
 }
 

@@ -1,5 +1,9 @@
 #include "app/MainWindow.h"
 #include "app/PickerStartFolders.h"
+#include "settings/AppSettings.h"
+#include "support/FileTree.h"
+#include "support/SampleRelease.h"
+#include "support/SampleWindow.h"
 #include "support/WorkingFolder.h"
 #include "tools/LogConsole.h"
 
@@ -101,6 +105,8 @@ private slots:
     void pickerShowsItsDialogAndCancelChangesNothing();
     void chosenPathLandsInItsFieldWithItsLine_data();
     void chosenPathLandsInItsFieldWithItsLine();
+    void pickedStagingFolderIsKeptOnlyOnceTheGuardAcceptsIt_data();
+    void pickedStagingFolderIsKeptOnlyOnceTheGuardAcceptsIt();
 };
 
 void PickersTest::productStartFolderWalk_data()
@@ -259,6 +265,59 @@ void PickersTest::chosenPathLandsInItsFieldWithItsLine()
     QCOMPARE(answer.leftOpen(), QStringList());
     QCOMPARE(consoleLastLine(window), line.arg(chosen));
     QCOMPARE(window.findChild<QLineEdit *>(field)->text(), chosen);
+}
+
+void PickersTest::pickedStagingFolderIsKeptOnlyOnceTheGuardAcceptsIt_data()
+{
+    QTest::addColumn<QString>("picked");    // {sample}: the sample's folder, {source}: its source tree
+    QTest::addColumn<QString>("refusal");  // after the folder in the refusal line; empty: accepted
+
+    QTest::newRow("the source tree") << "{source}" << QStringLiteral("就是源代码文件夹 {source}");
+    QTest::newRow("a folder inside the source tree")
+        << "{source}/AuxiliaryProgram" << QStringLiteral("位于源代码文件夹 {source} 之中");
+    QTest::newRow("the build folder") << "{sample}/build" << QStringLiteral("就是Starlingcraft的构建文件夹 {sample}/build");
+    QTest::newRow("the working folder") << "{sample}" << QStringLiteral("就是工作文件夹（settings.ini所在） {sample}");
+    QTest::newRow("a folder that holds the tools")
+        << "{sample}/tools" << QStringLiteral("包含QT bin目录 {sample}/tools/qt-bin");
+    QTest::newRow("a new folder of its own") << "{sample}/new staging" << QString();
+}
+
+void PickersTest::pickedStagingFolderIsKeptOnlyOnceTheGuardAcceptsIt()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, refusal);
+
+    const QTemporaryDir root;
+    SampleRelease sample(root.filePath(QStringLiteral("sample")));
+    const auto expanded = [&sample](QString text) {
+        return text.replace(QStringLiteral("{source}"), sample.sourceTree())
+            .replace(QStringLiteral("{sample}"), sample.folder());
+    };
+    const QString chosen = expanded(picked);
+    QVERIFY(QDir().mkpath(chosen));
+    SampleWindow window(sample);
+    const QStringList sourceBefore = FileTree::filesBelow(sample.sourceTree());
+
+    DialogAnswer answer([chosen](QFileDialog &dialog) {
+        if (auto *const fileName = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            fileName->setText(chosen);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    QTest::mouseClick(window.window().findChild<QPushButton *>(QStringLiteral("pb1")), Qt::LeftButton);
+    QCOMPARE(window.window().findChild<QLineEdit *>(QStringLiteral("le1"))->text(), chosen);
+    window.package();
+
+    const QString stored = loadToolLocations(settingsFilePath()).value_or(ToolLocations{}).stagingFolder;
+    if (refusal.isEmpty()) {
+        QCOMPARE(window.consoleLines().last(), QStringLiteral("打包完成,可上传至服务器"));
+        QCOMPARE(stored, chosen);
+        return;
+    }
+    QCOMPARE(window.consoleLines().last(),
+             QStringLiteral("打包文件夹不安全，不能清空：%1 %2").arg(chosen, expanded(refusal)));
+    // The next start still offers the folder the guard last accepted.
+    QCOMPARE(stored, sample.stagingFolder());
+    QCOMPARE(FileTree::filesBelow(sample.sourceTree()), sourceBefore);
 }
 
 int main(int argc, char *argv[])

@@ -39,6 +39,7 @@
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <unistd.h>
 #include <sys/types.h>
 #endif
 
@@ -322,6 +323,12 @@ private slots:
     void statusLineFitsTheTerminal();
     void progressShowsOnATerminalAndLeavesStandardOutputAsItWas();
     void noProgressWithoutATerminalOrWhenTurnedOff();
+    void stagingFolderIsEmptiedOnlyWhenARunLeftIt_data();
+    void stagingFolderIsEmptiedOnlyWhenARunLeftIt();
+    void aRunStoppedByItsChecksKeepsThePreviousRelease_data();
+    void aRunStoppedByItsChecksKeepsThePreviousRelease();
+    void settingsAreSaidOnceAtTheStart_data();
+    void settingsAreSaidOnceAtTheStart();
 };
 
 void ReleaseCommandTest::completeRunGivesTheWindowsLinesAndExitsZero()
@@ -354,12 +361,13 @@ void ReleaseCommandTest::runEndingsGiveTheirExitStatus_data()
     QTest::newRow("a tool fails: 1") << QStringLiteral("repogen fails") << 1
                                      << QStringLiteral("打包未完成，失败的步骤：repogen repository");
     QTest::newRow("staging folder refused: 2") << QStringLiteral("staging is the source tree") << 2
-                                               << QStringLiteral("打包文件夹不安全，不能清空：{source}");
+                                               << QStringLiteral("打包文件夹不安全，不能清空：{source} 就是源代码文件夹 {source}");
     QTest::newRow("tool missing: 2") << QStringLiteral("no windeployqt") << 2
                                      << QStringLiteral("检查的路径：{qt}/windeployqt.exe");
     QTest::newRow("no product chosen: 2") << QStringLiteral("no product") << 2
                                           << QStringLiteral("请先选择Starlingcraft.exe");
-    QTest::newRow("no version: 2") << QStringLiteral("no repository") << 2 << QStringLiteral("获取源代码版本失败");
+    // Git's own reason comes last.
+    QTest::newRow("no version: 2") << QStringLiteral("no repository") << 2 << QStringLiteral("{git}");
 }
 
 void ReleaseCommandTest::runEndingsGiveTheirExitStatus()
@@ -394,7 +402,13 @@ void ReleaseCommandTest::runEndingsGiveTheirExitStatus()
             expectedLast.replace(QStringLiteral("{qt}"), fixture.sample.tools().qtBinFolder()));
         QCOMPARE(result.lines.value(result.lines.size() - 2), QStringLiteral("Qt windeployqt.exe 不存在，请设置QT bin目录"));
     }
-    QCOMPARE(result.lines.last(), expectedLast);
+    if (expectedLast == QLatin1String("{git}")) {
+        QCOMPARE(result.lines.value(result.lines.size() - 2), QStringLiteral("获取源代码版本失败"));
+        if (fixture.sample.hasRealRepository())
+            QVERIFY2(result.lines.last().startsWith(QStringLiteral("fatal: ")), qPrintable(result.lines.last()));
+    } else {
+        QCOMPARE(result.lines.last(), expectedLast);
+    }
     if (situation != QLatin1String("no repository"))
         QCOMPARE(FileTree::filesBelow(source), sourceBefore);
 }
@@ -649,6 +663,9 @@ void ReleaseCommandTest::handWrittenSettingsAreReadAsMeant_data()
     QTest::newRow("UTF-8 without a byte-order mark, ';' and ',' in a Chinese staging folder")
         << "utf-8" << "absolute" << QStringLiteral("打包 目录;old,x");
     QTest::newRow("UTF-8 with a byte-order mark") << "utf-8 bom" << "absolute" << QStringLiteral("打包 目录");
+    QTest::newRow("Notepad's Unicode: UTF-16 little endian with its mark")
+        << "utf-16le bom" << "absolute" << QStringLiteral("打包 目录");
+    QTest::newRow("Notepad's Unicode big endian") << "utf-16be bom" << "absolute" << QStringLiteral("打包 目录");
     QTest::newRow("relative tool folders with backslashes, single and doubled")
         << "utf-8" << "relative" << QStringLiteral("staging");
     QTest::newRow("relative tool folders on the command line")
@@ -679,6 +696,15 @@ void ReleaseCommandTest::handWrittenSettingsAreReadAsMeant()
     QByteArray bytes = fixture.handWrittenSettings(qt, qtifw, staging).toUtf8();
     if (encoding == QLatin1String("utf-8 bom"))
         bytes.prepend("\xEF\xBB\xBF");
+    if (encoding.startsWith(QLatin1String("utf-16"))) {
+        // The mark once, as Notepad writes it.
+        const bool little = encoding == QLatin1String("utf-16le bom");
+        const QString text = fixture.handWrittenSettings(qt, qtifw, staging);
+        QTextCodec::ConverterState withoutMark(QTextCodec::IgnoreHeader);
+        bytes = QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
+            + QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE")
+                  ->fromUnicode(text.constData(), text.size(), &withoutMark);
+    }
     fixture.writeSettings(bytes);
 
     const CommandResult result = fixture.run(arguments);
@@ -852,7 +878,8 @@ void ReleaseCommandTest::reportOfARunThatDidNotCompleteClaimsNothing_data()
                                    << QStringList{QStringLiteral("repogen repository")} << true;
     QTest::newRow("a check stopped it") << QStringLiteral("staging is the source tree") << 2
                                         << QStringLiteral("stopped")
-                                        << QStringLiteral("打包文件夹不安全，不能清空：{source}") << QStringList() << false;
+                                        << QStringLiteral("打包文件夹不安全，不能清空：{source} 就是源代码文件夹 {source}")
+                                        << QStringList() << false;
     QTest::newRow("a tool missing before the run") << QStringLiteral("no windeployqt") << 2
                                                    << QStringLiteral("stopped")
                                                    << QStringLiteral("检查的路径：{qt}/windeployqt.exe") << QStringList()
@@ -1434,5 +1461,187 @@ void ReleaseCommandTest::noProgressWithoutATerminalOrWhenTurnedOff()
 #endif
 }
 
+void ReleaseCommandTest::stagingFolderIsEmptiedOnlyWhenARunLeftIt_data()
+{
+    QTest::addColumn<QString>("contents");
+    QTest::addColumn<bool>("emptyStaging");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("named");  // the entries the refusal names; empty: the run completes
+
+    QTest::newRow("someone's folder is refused and kept")
+        << "someone's" << false << 2 << QStringLiteral("共2项：照片/、合同.docx");
+    QTest::newRow("a project with a config folder of its own is refused")
+        << "config of its own" << false << 2 << QStringLiteral("共2项：config/、合同.docx");
+    QTest::newRow("someone's folder is emptied when the flag says so") << "someone's" << true << 0 << QString();
+    QTest::newRow("an empty folder") << "nothing" << false << 0 << QString();
+    QTest::newRow("a complete run's tree, a note added since") << "complete run" << false << 0 << QString();
+    QTest::newRow("templates a stopped run left") << "templates" << false << 0 << QString();
+}
+
+void ReleaseCommandTest::stagingFolderIsEmptiedOnlyWhenARunLeftIt()
+{
+    QFETCH(QString, contents);
+    QFETCH(bool, emptyStaging);
+    QFETCH(int, exitCode);
+    QFETCH(QString, named);
+
+    CommandFixture fixture;
+    const QString staging = fixture.sample.stagingFolder();
+    QVERIFY(QDir().mkpath(staging));
+    if (contents == QLatin1String("someone's")) {
+        FileTree::writeFile(staging, QStringLiteral("合同.docx"), "signed");
+        FileTree::writeFile(staging, QStringLiteral("照片/1.jpg"), "jpeg");
+    } else if (contents == QLatin1String("config of its own")) {
+        FileTree::writeFile(staging, QStringLiteral("合同.docx"), "signed");
+        FileTree::writeFile(staging, QStringLiteral("config/app.xml"), "<app/>");
+    } else if (contents == QLatin1String("complete run")) {
+        QCOMPARE(fixture.run(fixture.packageArguments()).exitCode, 0);
+        FileTree::writeFile(staging, QStringLiteral("合同.docx"), "note");
+    } else if (contents == QLatin1String("templates")) {
+        FileTree::writeFile(staging, QStringLiteral("config/config.xml"), "<Installer/>");
+        FileTree::writeFile(staging, QStringLiteral("packages/Starlingcraft/meta/package.xml"), "<Package/>");
+        FileTree::writeFile(staging, QStringLiteral("合同.docx"), "signed");
+    }
+    const QStringList before = FileTree::filesBelow(staging);
+    QStringList arguments = fixture.packageArguments();
+    if (emptyStaging)
+        arguments << QStringLiteral("--empty-staging");
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, exitCode);
+    if (named.isEmpty()) {
+        QCOMPARE(result.lines.last(), finishedLine);
+        QVERIFY(!QFileInfo::exists(staging + QStringLiteral("/合同.docx")));
+        return;
+    }
+    QCOMPARE(result.lines,
+             (QStringList{QStringLiteral("打包文件夹里不是以前打包留下的文件，没有清空：%1（%2）").arg(staging, named),
+                          QStringLiteral("确定要清空时，请加上 --empty-staging 再运行")}));
+    QCOMPARE(FileTree::filesBelow(staging), before);
+    QCOMPARE(FileTree::readFile(staging + QStringLiteral("/合同.docx")), QByteArray("signed"));
+}
+
+void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("lines");  // the run's lines; "{git}" stands for git's own message
+
+    QTest::newRow("the tag removed from the source tree")
+        << "no tag" << QStringList{QStringLiteral("获取源代码版本失败"), QStringLiteral("{git}")};
+    QTest::newRow("the source tree is no repository")
+        << "no repository" << QStringList{QStringLiteral("获取源代码版本失败"), QStringLiteral("{git}")};
+    QTest::newRow("the source tree owned by another account")
+        << "dubious ownership"
+        << QStringList{QStringLiteral("获取源代码版本失败"),
+                       QStringLiteral("fatal: detected dubious ownership in repository at '{source}'")};
+    QTest::newRow("--upload without a release server")
+        << "no release server" << QStringList{QStringLiteral("未设置发布服务器，请在settings.ini中设置publish/server")};
+}
+
+void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, lines);
+
+    CommandFixture fixture;
+    if (situation != QLatin1String("no release server") && !fixture.sample.hasRealRepository())
+        QSKIP("needs git to remove a tag or a repository");
+    QCOMPARE(fixture.run(fixture.packageArguments()).exitCode, 0);
+    const StagingLayout layout(fixture.sample.stagingFolder());
+    const QStringList releaseBefore = FileTree::filesBelow(layout.root);
+    const QByteArray recordBefore = FileTree::readFile(layout.record);
+    QStringList arguments = fixture.packageArguments();
+    if (situation == QLatin1String("no tag")) {
+        GitRepository(fixture.sample.sourceTree()).git({QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("2.3.4")});
+    } else if (situation == QLatin1String("no repository")) {
+        QVERIFY(QDir(fixture.sample.sourceTree() + QStringLiteral("/.git")).removeRecursively());
+    } else if (situation == QLatin1String("dubious ownership")) {
+#ifdef Q_OS_UNIX
+        if (geteuid() != 0)
+            QSKIP("only root can hand the source tree to another account");
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                   {QStringLiteral("-R"), QStringLiteral("nobody"), fixture.sample.sourceTree()}),
+                 0);
+#else
+        QSKIP("hands the source tree to another account with chown");
+#endif
+    } else {
+        QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
+        settings.remove(releaseServerKey());
+        arguments << QStringLiteral("--upload");
+    }
+
+    const CommandResult result = fixture.run(arguments);
+
+    QCOMPARE(result.exitCode, 2);
+    // Git may explain itself on further lines.
+    QVERIFY2(result.lines.size() >= lines.size(), qPrintable(result.lines.join(QLatin1Char('\n'))));
+    if (!lines.constLast().startsWith(QStringLiteral("fatal")) && lines.constLast() != QLatin1String("{git}"))
+        QCOMPARE(result.lines.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines.at(i) == QLatin1String("{git}"))
+            QVERIFY2(result.lines.at(i).startsWith(QStringLiteral("fatal: ")), qPrintable(result.lines.at(i)));
+        else
+            QCOMPARE(result.lines.at(i), QString(lines.at(i)).replace(QStringLiteral("{source}"), fixture.sample.sourceTree()));
+    }
+    QCOMPARE(FileTree::filesBelow(layout.root), releaseBefore);
+    QCOMPARE(FileTree::readFile(layout.record), recordBefore);
+}
+
+void ReleaseCommandTest::settingsAreSaidOnceAtTheStart_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QStringList>("firstLines");  // {ini}: the full path of settings.ini
+
+    const QString notSet = QStringLiteral("未设置插件服务器，请在settings.ini中设置plugins/server");
+    QTest::newRow("no settings.ini")
+        << "missing" << QStringList{QStringLiteral("找不到设置文件{ini}，使用默认设置"), notSet};
+    QTest::newRow("settings.ini is a folder")
+        << "folder" << QStringList{QStringLiteral("无法读取设置文件{ini}，使用默认设置"), notSet};
+    QTest::newRow("a misspelt group and a misspelt key")
+        << "misspelt"
+        << QStringList{QStringLiteral("设置文件中的未知分组，已忽略：[plugin]"),
+                       QStringLiteral("设置文件中的未知设置项，已忽略：publish/sever"), notSet};
+}
+
+void ReleaseCommandTest::settingsAreSaidOnceAtTheStart()
+{
+    QFETCH(QString, settings);
+    QFETCH(QStringList, firstLines);
+
+    CommandFixture fixture;
+    QVERIFY(QFile::remove(fixture.settingsPath()));
+    if (settings == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(fixture.settingsPath()));
+    } else if (settings == QLatin1String("misspelt")) {
+        fixture.writeSettings(QStringLiteral("[plugin]\nserver=%1\n[publish]\nsever=%2\n[installer]\nthreads=1\n")
+                                  .arg(fixture.sample.pluginServer(), localShareServer(fixture.releaseHost()))
+                                  .toUtf8());
+    }
+    const QStringList arguments = fixture.packageArguments()
+        << QStringLiteral("--qt") << fixture.sample.tools().qtBinFolder() << QStringLiteral("--qtifw")
+        << fixture.sample.tools().qtifwBinFolder() << QStringLiteral("--staging") << fixture.sample.stagingFolder();
+
+    const CommandResult result = fixture.run(arguments);
+
+    // The product build brings its own tracker, so the run completes.
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.lines.last(), finishedLine);
+    const QString ini = QDir::toNativeSeparators(fixture.settingsPath());
+    for (QString &line : firstLines)
+        line.replace(QStringLiteral("{ini}"), ini);
+    // The settings' lines come first; the plug-in stage's comes in its turn.
+    const int settingsLines = firstLines.size() - 1;
+    QCOMPARE(result.lines.mid(0, settingsLines), firstLines.mid(0, settingsLines));
+    QCOMPARE(result.lines.count(firstLines.constLast()), 1);
+    // The network is not blamed for a server nobody named.
+    QVERIFY(!result.lines.contains(QStringLiteral("获取最新轮廓定位失败，请确认是否能够访问服务器")));
+    // Said once: nothing of it in the lines after the first.
+    for (const QString &line : firstLines.mid(0, firstLines.size() - 1))
+        QCOMPARE(result.lines.count(line), 1);
+}
+
 QTEST_MAIN(ReleaseCommandTest)
 #include "tst_releasecommand.moc"
+

@@ -72,6 +72,14 @@ QByteArray encodedSettings(const QString &text, const QString &encoding)
         return text.toUtf8();
     if (encoding == QLatin1String("utf-8 bom"))
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    // Notepad's "Unicode" and "Unicode big endian": the mark, once.
+    if (encoding.startsWith(QLatin1String("utf-16"))) {
+        const bool little = encoding == QLatin1String("utf-16le bom");
+        QTextCodec::ConverterState withoutMark(QTextCodec::IgnoreHeader);
+        return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF")
+            + QTextCodec::codecForName(little ? "UTF-16LE" : "UTF-16BE")
+                  ->fromUnicode(text.constData(), text.size(), &withoutMark);
+    }
     QTextCodec *const codec = QTextCodec::codecForName(encoding.toLatin1());
     return codec ? codec->fromUnicode(text) : QByteArray();
 }
@@ -188,27 +196,40 @@ void SettingsTest::startupTakesStoredValues_data()
     QTest::addColumn<QString>("qt");
     QTest::addColumn<QString>("qtifw");
     QTest::addColumn<QString>("staging");
+    QTest::addColumn<QStringList>("lines");  // {ini}: the full path of settings.ini
 
     // The test puts the tools where the form's folders point, so the check
-    // leaves the fields alone.
+    // leaves the fields alone. The operator is told once where the values
+    // come from when it is not the file.
     QTest::newRow("no file: the form's texts stay")
         << "none" << QVariantMap() << QStringList()
-        << "C:\\Qt\\5.15.2\\msvc2019_64\\bin" << "C:\\Qt\\QtIFW-4.8.1\\bin" << "D:\\package";
+        << "C:\\Qt\\5.15.2\\msvc2019_64\\bin" << "C:\\Qt\\QtIFW-4.8.1\\bin" << "D:\\package"
+        << QStringList{QStringLiteral("找不到设置文件{ini}，使用默认设置")};
     // Empty tool fields name the working directory.
     QTest::newRow("empty file: defaults")
         << "empty" << QVariantMap() << QStringList{"windeployqt.exe", "binarycreator.exe"}
-        << "" << "" << "D:/package";
+        << "" << "" << "D:/package" << QStringList();
     QTest::newRow("settings.ini is a folder: defaults")
         << "folder" << QVariantMap() << QStringList{"windeployqt.exe", "binarycreator.exe"}
-        << "" << "" << "D:/package";
+        << "" << "" << "D:/package" << QStringList{QStringLiteral("无法读取设置文件{ini}，使用默认设置")};
     QTest::newRow("all keys")
         << "keys"
         << QVariantMap{{"env/qt", "Qt 5.15/bin"}, {"env/qtifw", "工具/ifw/bin"}, {"folder/package", "E:/发布/暂存 区"}}
         << QStringList{"Qt 5.15/bin/windeployqt.exe", "工具/ifw/bin/binarycreator.exe"}
-        << "Qt 5.15/bin" << "工具/ifw/bin" << "E:/发布/暂存 区";
+        << "Qt 5.15/bin" << "工具/ifw/bin" << "E:/发布/暂存 区" << QStringList();
     QTest::newRow("missing staging key: its default")
         << "keys" << QVariantMap{{"env/qt", "qt"}, {"env/qtifw", "ifw"}}
-        << QStringList{"qt/windeployqt.exe", "ifw/binarycreator.exe"} << "qt" << "ifw" << "D:/package";
+        << QStringList{"qt/windeployqt.exe", "ifw/binarycreator.exe"} << "qt" << "ifw" << "D:/package"
+        << QStringList();
+    // Each named once, a whole unknown group by its name alone.
+    QTest::newRow("a misspelt group and misspelt keys")
+        << "keys"
+        << QVariantMap{{"env/qt", "qt"}, {"env/qtifw", "ifw"}, {"plugin/server", "plugins.lan"},
+                       {"plugin/user", "x"}, {"publish/sever", "release.lan"}, {"Folder/Packages", "E:/x"}}
+        << QStringList{"qt/windeployqt.exe", "ifw/binarycreator.exe"} << "qt" << "ifw" << "D:/package"
+        << QStringList{QStringLiteral("设置文件中的未知分组，已忽略：[plugin]"),
+                       QStringLiteral("设置文件中的未知设置项，已忽略：Folder/Packages"),
+                       QStringLiteral("设置文件中的未知设置项，已忽略：publish/sever")};
 }
 
 void SettingsTest::startupTakesStoredValues()
@@ -219,6 +240,7 @@ void SettingsTest::startupTakesStoredValues()
     QFETCH(QString, qt);
     QFETCH(QString, qtifw);
     QFETCH(QString, staging);
+    QFETCH(QStringList, lines);
 
     WorkingFolder folder;
     QVERIFY(folder.isValid());
@@ -241,7 +263,9 @@ void SettingsTest::startupTakesStoredValues()
     QCOMPARE(field(window, "leqt")->text(), qt);
     QCOMPARE(field(window, "leqtifw")->text(), qtifw);
     QCOMPARE(field(window, "le1")->text(), staging);
-    QCOMPARE(consoleLines(window), QStringList());
+    for (QString &line : lines)
+        line.replace(QStringLiteral("{ini}"), QDir::toNativeSeparators(folder.path(QStringLiteral("settings.ini"))));
+    QCOMPARE(consoleLines(window), lines);
 }
 
 void SettingsTest::startupToolCheck_data()
@@ -401,7 +425,7 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck_data()
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("lastLine");
 
-    QTest::newRow("tools present: saved before the next check stops the run")
+    QTest::newRow("tools present: tool folders saved before the next check stops the run")
         << QStringList{"tools/qt/windeployqt.exe", "ifw/binarycreator.exe"} << true << "请先选择Starlingcraft.exe";
     QTest::newRow("a tool missing: nothing written")
         << QStringList{"ifw/binarycreator.exe"} << false << checkedPathLine("tools/qt/windeployqt.exe");
@@ -436,7 +460,8 @@ void SettingsTest::packagingRunSavesOnlyAfterAPassingCheck()
     QVERIFY(stored);
     QCOMPARE(stored->qtBinFolder, QStringLiteral("tools\\qt\\"));
     QCOMPARE(stored->qtifwBinFolder, QStringLiteral("ifw"));
-    QCOMPARE(stored->stagingFolder, QStringLiteral("D:\\package"));
+    // The staging folder waits for a run whose guard accepts it.
+    QVERIFY(!QString::fromUtf8(FileTree::readFile(folder.path("settings.ini"))).contains(QStringLiteral("package=")));
 }
 
 void SettingsTest::openingAndClosingTheWindowWritesNoSettings_data()
@@ -515,6 +540,10 @@ void SettingsTest::handWrittenSettingsAsTheWindowReadsThem_data()
         << chinese << "utf-8" << QByteArray() << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
     QTest::newRow("UTF-8 with a byte-order mark")
         << chinese << "utf-8 bom" << QByteArray() << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
+    QTest::newRow("Notepad's Unicode: UTF-16 little endian with its mark")
+        << chinese << "utf-16le bom" << QByteArray() << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
+    QTest::newRow("UTF-16 big endian with its mark, on a system whose code page is GBK")
+        << chinese << "utf-16be bom" << QByteArray("GBK") << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
     QTest::newRow("GBK on a system whose code page is GBK")
         << chinese << "GBK" << QByteArray("GBK") << tools << "qt" << "ifw" << "D:/打包 目录" << QStringList();
     QTest::newRow("UTF-8 on a system whose code page is GBK")
@@ -539,7 +568,8 @@ void SettingsTest::handWrittenSettingsAsTheWindowReadsThem_data()
         << QStringLiteral("; the release job's settings\r\n# by hand\r\n\r\n[General]\r\nnote=x\r\n[Env]\r\n"
                           "; Qt of the build machine\r\n  QT = qt   \r\nqtifw=\tifw\r\n[publish]\r\nuser=RELEASE\\\\ops\r\n"
                           "[folder]\r\npackage = D:/old\r\npackage = D:/暂存 区\r\n")
-        << "utf-8" << QByteArray() << tools << "qt" << "ifw" << "D:/暂存 区" << QStringList();
+        << "utf-8" << QByteArray() << tools << "qt" << "ifw" << "D:/暂存 区"
+        << QStringList{QStringLiteral("设置文件中的未知设置项，已忽略：note")};
     // Written through QSettings itself by the test, as earlier copies of
     // the tool wrote the file.
     QTest::newRow("as an earlier copy of the tool wrote it")
@@ -651,8 +681,10 @@ void SettingsTest::windowSaveKeepsCommentsAndOtherKeys_data()
         "[publish]\n"
         "server=release.lan ; the share\n"
         "user=RELEASE\\\\publisher\n");
+    // The staging folder waits for a run's guard; the tool folders are
+    // saved as the run starts.
     QString saved = handWritten;
-    saved.replace(QStringLiteral("package=D:/旧"), QStringLiteral("package=E:/新 暂存;1"));
+    saved.replace(QStringLiteral("qtifw=ifw"), QStringLiteral("qtifw=新 工具;1"));
     QTest::newRow("UTF-8: comments, blank lines and site keys stay")
         << handWritten << "utf-8" << QByteArray() << tools << saved.toUtf8();
     QString savedCrlf = saved;
@@ -663,11 +695,12 @@ void SettingsTest::windowSaveKeepsCommentsAndOtherKeys_data()
     // UTF-8 from then on, marked so that an editor does not take it for GBK.
     QTest::newRow("GBK on a GBK system: the same text, now in UTF-8")
         << handWritten << "GBK" << QByteArray("GBK") << tools << QByteArray("\xEF\xBB\xBF") + saved.toUtf8();
+    QTest::newRow("UTF-16 from Notepad: the same text, now in UTF-8 with its mark")
+        << handWritten << "utf-16le bom" << QByteArray() << tools << QByteArray("\xEF\xBB\xBF") + saved.toUtf8();
     QTest::newRow("keys missing: added to their group, or a group of their own")
         << QStringLiteral("; site only\n[env]\n; qt later\n[publish]\nserver=x\n\n") << "utf-8" << QByteArray()
         << QStringList{"windeployqt.exe", "binarycreator.exe"}
-        << QStringLiteral("; site only\n[env]\nqt=\nqtifw=\n; qt later\n[publish]\nserver=x\n\n[folder]\n"
-                          "package=E:/新 暂存;1\n").toUtf8();
+        << QStringLiteral("; site only\n[env]\nqt=\nqtifw=新 工具;1\n; qt later\n[publish]\nserver=x\n\n").toUtf8();
     QTest::newRow("written by an earlier copy of the tool: only the changed line differs")
         << "qsettings" << "" << QByteArray() << tools << QByteArray("qsettings");
 }
@@ -685,7 +718,7 @@ void SettingsTest::windowSaveKeepsCommentsAndOtherKeys()
         QSKIP("this Qt has no codec for that code page");
     WorkingFolder folder;
     QVERIFY(folder.isValid());
-    QVERIFY(folder.create(entries));
+    QVERIFY(folder.create(entries << QStringLiteral("新 工具;1/binarycreator.exe")));
     const QString iniPath = folder.path("settings.ini");
     if (text == QLatin1String("qsettings")) {
         writeSettings(folder, {{"env/qt", "qt"},
@@ -694,9 +727,9 @@ void SettingsTest::windowSaveKeepsCommentsAndOtherKeys()
                                {"publish/user", "RELEASE\\publisher"},
                                {"publish/server", "release.lan"}});
         expected = FileTree::readFile(iniPath);
-        const QRegularExpression packageLine(QStringLiteral("package=[^\\r\\n]*"));
-        QVERIFY(packageLine.match(QString::fromUtf8(expected)).hasMatch());
-        expected = QString::fromUtf8(expected).replace(packageLine, QStringLiteral("package=E:/新 暂存;1")).toUtf8();
+        const QRegularExpression qtifwLine(QStringLiteral("qtifw=[^\\r\\n]*"));
+        QVERIFY(qtifwLine.match(QString::fromUtf8(expected)).hasMatch());
+        expected = QString::fromUtf8(expected).replace(qtifwLine, QStringLiteral("qtifw=新 工具;1")).toUtf8();
     } else {
         const QByteArray bytes = encodedSettings(text, encoding);
         if (bytes.isEmpty())
@@ -707,6 +740,7 @@ void SettingsTest::windowSaveKeepsCommentsAndOtherKeys()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    field(window, "leqtifw")->setText(QStringLiteral("新 工具;1"));
     field(window, "le1")->setText(QStringLiteral("E:/新 暂存;1"));
     clickAndWait(window.findChild<QPushButton *>(QStringLiteral("pb_package")));
 
@@ -716,7 +750,8 @@ void SettingsTest::windowSaveKeepsCommentsAndOtherKeys()
     // The other copies of the tool read the saved file as it was meant.
     const auto stored = loadToolLocations(iniPath);
     QVERIFY(stored);
-    QCOMPARE(stored->stagingFolder, QStringLiteral("E:/新 暂存;1"));
+    QCOMPARE(stored->qtifwBinFolder, QStringLiteral("新 工具;1"));
+    QVERIFY(stored->stagingFolder != QStringLiteral("E:/新 暂存;1"));
     if (text != QLatin1String("qsettings") && text.contains(QLatin1String("user="))) {
         QCOMPARE(loadSiteSettings(iniPath).releaseUser, QStringLiteral("RELEASE\\publisher"));
         const QString server = text.contains(QLatin1String("server=x")) ? QStringLiteral("x") : QStringLiteral("release.lan");

@@ -5,9 +5,16 @@
 #include "support/SampleRelease.h"
 #include "support/SampleWindow.h"
 
+#include "app/MainWindow.h"
+#include "settings/AppSettings.h"
+#include "support/WindowWork.h"
+
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +98,8 @@ private slots:
     void compressionLevelComesFromTheSettingsFile();
     void archivesMadeAtOnceComeFromTheSettingsFile_data();
     void archivesMadeAtOnceComeFromTheSettingsFile();
+    void someonesFolderIsEmptiedOnlyOnTheOperatorsWord_data();
+    void someonesFolderIsEmptiedOnlyOnTheOperatorsWord();
 };
 
 void WholeRunTest::bothInstallersRunEveryStageInOrder()
@@ -399,6 +408,58 @@ void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile()
     QVERIFY2(!QFileInfo::exists(fixture.staging(QStringLiteral("payload-parts"))),
              qPrintable(FileTree::entries(fixture.staging(QStringLiteral("payload-parts"))).join(QLatin1Char(' '))));
     QCOMPARE(fixture.sample.tools().calls(QStringLiteral("repogen")).size(), 1);
+}
+
+void WholeRunTest::someonesFolderIsEmptiedOnlyOnTheOperatorsWord_data()
+{
+    QTest::addColumn<bool>("yes");
+
+    QTest::newRow("否: the files stay and the folder is not kept") << false;
+    QTest::newRow("是: the run starts again and empties it") << true;
+}
+
+void WholeRunTest::someonesFolderIsEmptiedOnlyOnTheOperatorsWord()
+{
+    QFETCH(bool, yes);
+
+    WholeRunFixture fixture;
+    const QString folder = fixture.sample.folder() + QStringLiteral("/文档");
+    FileTree::writeFile(folder, QStringLiteral("合同.docx"), "signed");
+    FileTree::writeFile(folder, QStringLiteral("照片/1.jpg"), "jpeg");
+    SampleWindow window(fixture.sample);
+    window.setStagingFolder(folder);
+
+    window.package();
+
+    QCOMPARE(window.consoleLines().last(),
+             QStringLiteral("打包文件夹里不是以前打包留下的文件，没有清空：%1（共2项：照片/、合同.docx）").arg(folder));
+    auto *const question = window.window().findChild<QMessageBox *>(QStringLiteral("emptyStagingQuestion"));
+    QVERIFY(question);
+    QVERIFY(question->isVisible());
+    QVERIFY(question->text().contains(QDir::toNativeSeparators(folder)));
+    QVERIFY(question->text().contains(QStringLiteral("合同.docx")));
+    QCOMPARE(question->button(QMessageBox::Yes)->text(), QStringLiteral("是"));
+    QCOMPARE(question->button(QMessageBox::No)->text(), QStringLiteral("否"));
+    QCOMPARE(static_cast<QAbstractButton *>(question->defaultButton()), question->button(QMessageBox::No));
+    QCOMPARE(FileTree::readFile(folder + QStringLiteral("/合同.docx")), QByteArray("signed"));
+
+    question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    waitForWindowWork(window.window());
+
+    const QString stored = loadToolLocations(settingsFilePath()).value_or(ToolLocations{}).stagingFolder;
+    if (!yes) {
+        QStringList kept = FileTree::filesBelow(folder);
+        kept.sort();
+        QStringList expected{QStringLiteral("合同.docx"), QStringLiteral("照片/1.jpg")};
+        expected.sort();
+        QCOMPARE(kept, expected);
+        QCOMPARE(stored, fixture.sample.stagingFolder());
+        return;
+    }
+    QCOMPARE(window.consoleLines().last(), finishedLine);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/合同.docx")));
+    QVERIFY(window.uploadEnabled());
+    QCOMPARE(stored, folder);
 }
 
 QTEST_MAIN(WholeRunTest)

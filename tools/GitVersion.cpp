@@ -3,6 +3,8 @@
 #include "tools/LogSink.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <QTextCodec>
 
 ToolInvocation sourceVersionQuery(const QString &folder, int timeLimitMs)
 {
@@ -12,6 +14,7 @@ ToolInvocation sourceVersionQuery(const QString &folder, int timeLimitMs)
     query.workingFolder = folder;
     query.timeLimitMs = timeLimitMs;
     query.captureOutput = true;
+    query.keepErrorOutput = true;
     return query;
 }
 
@@ -31,6 +34,22 @@ QString sourceVersionFrom(const ToolOutcome &outcome, LogSink &log)
     // Tag names are stored as UTF-8 and git prints them unconverted, whatever
     // the system's code page.
     return QString::fromUtf8(outcome.output).trimmed();
+}
+
+QString gitErrorText(const ToolOutcome &outcome)
+{
+    // Git for Windows writes its messages in UTF-8; a git built for the
+    // code page writes them in that.
+    QTextCodec::ConverterState state;
+    const QString utf8 = QTextCodec::codecForMib(106)->toUnicode(outcome.errorOutput.constData(),
+                                                                  outcome.errorOutput.size(), &state);
+    const QString text = state.invalidChars == 0 ? utf8 : QTextCodec::codecForLocale()->toUnicode(outcome.errorOutput);
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 ToolInvocation sourceCommitQuery(const QString &folder, int timeLimitMs)

@@ -86,7 +86,8 @@ bool ToolRunner::start(const ToolInvocation &invocation, const CompletionLine &c
     }
     if (invocation.captureOutput) {
         m_capture = new TreeProcess(this);
-        m_capture->setStandardErrorFile(QProcess::nullDevice());
+        if (!invocation.keepErrorOutput)
+            m_capture->setStandardErrorFile(QProcess::nullDevice());
         launch(*m_capture);
     } else {
         launch(m_toolProcess);
@@ -133,8 +134,11 @@ void ToolRunner::onProcessFinished(int exitCode, bool crashed)
     } else {
         outcome.end = crashed ? ToolOutcome::End::Crashed : ToolOutcome::End::Exited;
     }
-    if (m_capture && !m_cancelled && !m_timedOut)
+    if (m_capture && !m_cancelled && !m_timedOut) {
         outcome.output = m_capture->readAllStandardOutput();
+        if (m_invocation.keepErrorOutput)
+            outcome.errorOutput = m_capture->readAllStandardError();
+    }
     conclude(outcome);
 }
 

@@ -27,6 +27,9 @@ struct ToolInvocation
     // A query rather than a step: its standard output is kept for the
     // outcome instead of being shown, and its standard error is dropped.
     bool captureOutput = false;
+    // With captureOutput: standard error is kept apart for the outcome
+    // instead of being dropped.
+    bool keepErrorOutput = false;
 };
 
 // What a tool run actually came to.
@@ -44,6 +47,7 @@ struct ToolOutcome
     int exitCode = -1;
     int timeLimitMs = 0;
     QByteArray output;  // standard output of a captured tool
+    QByteArray errorOutput;  // its standard error, where the invocation kept it
 
     // A normal exit with a code no higher than highestSuccessCode.
     bool succeeded(int highestSuccessCode = 0) const;
