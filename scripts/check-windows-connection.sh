@@ -15,6 +15,9 @@ compile() {
 
 compile "$root/publish/ShareConnectionWindows.cpp" "$root/publish/windows-check/share_connection_check.cpp" \
     -lmpr -o "$build_dir/mingw/share_connection_check.exe"
+# SHA-256 through CNG, linked with bcrypt as the Windows build links it.
+compile "$root/fsutil/Sha256Windows.cpp" "$root/fsutil/windows-check/sha256_check.cpp" \
+    -lbcrypt -o "$build_dir/mingw/sha256_check.exe"
 # The real-location look-up of the staging-folder guard: compiled only.
 compile -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_location.o"
 # The task-bar button's progress (ITaskbarList3): compiled only; its test
@@ -22,4 +25,4 @@ compile -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_loca
 compile -c "$root/app/TaskbarProgressWindows.cpp" -o "$build_dir/mingw/taskbar_progress.o"
 # The system's words for an error: compiled only.
 compile -c "$root/tools/SystemErrorTextWindows.cpp" -o "$build_dir/mingw/system_error_text.o"
-echo "Windows share connection, real-location look-up, task-bar progress and error texts: compiled with MinGW."
+echo "Windows share connection, SHA-256, real-location look-up, task-bar progress and error texts: compiled with MinGW."
