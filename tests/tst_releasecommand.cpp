@@ -754,7 +754,8 @@ void ReleaseCommandTest::reportDescribesACompleteRunAsItsRecordDoes()
                           {QStringLiteral("offline"), true},
                           {QStringLiteral("compression"), 1}}));
     const QJsonArray files = report.value(QStringLiteral("files")).toArray();
-    QCOMPARE(files.size(), 3);
+    // The two installers, their checksums and the repository's index.
+    QCOMPARE(files.size(), 4);
     QCOMPARE(sortedByPath(files), filesAsRecorded(layout.output));
 }
 
