@@ -912,6 +912,7 @@ void ReleaseCommandTest::secondUploadOfAnUnchangedReleaseRewritesNothing()
     const QString version = SampleRelease::versionString();
     QCOMPARE(upload.lines, QStringList({QStringLiteral("copy %1/offline_installer_%2 unchanged").arg(output, version),
                                         QStringLiteral("copy %1/online_installer_%2 unchanged").arg(output, version),
+                                        QStringLiteral("copy %1/SHA256SUMS.txt unchanged").arg(output),
                                         QStringLiteral("copy %1/repository/Updates.xml unchanged").arg(output),
                                         QStringLiteral("上传完成")}));
     QCOMPARE(fileStatesBelow(fixture.shareRepository()), published);
