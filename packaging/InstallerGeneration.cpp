@@ -2,8 +2,10 @@
 
 #include "fsutil/DebugFilePruning.h"
 #include "packaging/InstallerCompression.h"
+#include "packaging/MetadataNaming.h"
 #include "packaging/PayloadArchiving.h"
 #include "packaging/ToolStep.h"
+#include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
 
 #include <QDir>
@@ -76,6 +78,20 @@ JobStep offlineInstallerFromRepositoryStep(PackagingContext &context)
         });
 }
 
+// Before anything reads the repository: the offline installer built from
+// it and the record must see the name the share will get.
+StageEnd nameRepositoryMetadata(PackagingContext &context)
+{
+    if (!context.repositoryBuilt)
+        return StageEnd::GoOn;
+    const MetadataNaming naming = nameMetadataAfterContent(context.layout.repository);
+    if (naming.result == MetadataNaming::Result::Failed) {
+        context.log().appendLine(QStringLiteral("在线仓库的元数据归档未能改名：%1").arg(naming.reason));
+        context.failedSteps.append(QStringLiteral("rename repository metadata"));
+    }
+    return StageEnd::GoOn;
+}
+
 } // namespace
 
 QVector<JobStep> installerToolSteps(PackagingContext &context)
@@ -105,6 +121,7 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
                     context.layout.root, context.world.limits.repositoryMs};
             },
             0, [&context](bool succeeded) { context.repositoryBuilt = succeeded; }),
+        JobStep::files([&context] { return nameRepositoryMetadata(context); }),
         namedToolStep(context, QStringLiteral("binarycreator online_installer"),
                       [&context, packages]() -> std::optional<ToolInvocation> {
                           if (!context.world.online)

@@ -1,15 +1,18 @@
 #include "packaging/ReleaseRecord.h"
 
+#include "fsutil/FileDigests.h"
 #include "fsutil/FilePaths.h"
 #include "fsutil/TreeWalk.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 
@@ -240,7 +243,8 @@ RecordReading readReleaseRecord(const QString &path)
 }
 
 FolderListing listFolderWithDigests(const QString &folder, const std::function<bool()> &stopRequested,
-                                    const std::function<bool(const QString &)> &alsoSha1)
+                                    const std::function<bool(const QString &)> &alsoSha1,
+                                    const FolderListing *alreadyRead)
 {
     FolderListing listing;
     FileCollector collector(stopRequested);
@@ -250,16 +254,38 @@ FolderListing listFolderWithDigests(const QString &folder, const std::function<b
         return listing;
     }
     listing.unreadable = collector.unreadableFolders;
+
+    QHash<QString, FileDigest> known;
+    if (alreadyRead) {
+        for (const ListedFile &file : alreadyRead->files)
+            known.insert(file.path, file.digest);
+    }
+    QStringList toRead;       // relative
+    QStringList toReadFully;  // the same, absolute
     for (const QString &path : collector.files) {
-        const FileDigest digest = digestFile(joinPath(folder, path), stopRequested, alsoSha1 && alsoSha1(path));
-        if (digest.result == FileDigest::Result::Stopped || (stopRequested && stopRequested())) {
-            listing.stopped = true;
-            return listing;
+        if (!known.contains(path)) {
+            toRead.append(path);
+            toReadFully.append(joinPath(folder, path));
         }
-        if (digest.result == FileDigest::Result::Unreadable)
-            listing.unreadable.append(path);
-        else
+    }
+    // A release is a few large files and many small ones; reading them on
+    // every core keeps the processor's hashing fed while another file waits
+    // for the disk.
+    const FileDigests read = digestFiles(toReadFully, QThread::idealThreadCount(), stopRequested,
+                                         [&](int index) { return alsoSha1 && alsoSha1(toRead.at(index)); });
+    if (read.stopped || (stopRequested && stopRequested())) {
+        listing.stopped = true;
+        return listing;
+    }
+    for (int index = 0; index < read.digests.size(); ++index)
+        known.insert(toRead.at(index), read.digests.at(index));
+
+    for (const QString &path : collector.files) {
+        const FileDigest &digest = known[path];
+        if (digest.result == FileDigest::Result::Read)
             listing.files.append({path, digest});
+        else
+            listing.unreadable.append(path);
     }
     return listing;
 }

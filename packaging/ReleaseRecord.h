@@ -96,6 +96,9 @@ struct ListedFile
 // Every file below a folder, in the order the upload walks it (hidden
 // entries passed over, as the upload passes them over), each read once for
 // its SHA-256, and for its SHA-1 too where alsoSha1 says so of its path.
+// Files are read on every core at once. A file that alreadyRead lists is
+// taken from there as it is, not read again: for a folder that changed
+// only by files added since.
 struct FolderListing
 {
     QVector<ListedFile> files;  // the files that could be read
@@ -104,7 +107,8 @@ struct FolderListing
 };
 
 FolderListing listFolderWithDigests(const QString &folder, const std::function<bool()> &stopRequested = {},
-                                    const std::function<bool(const QString &)> &alsoSha1 = {});
+                                    const std::function<bool(const QString &)> &alsoSha1 = {},
+                                    const FolderListing *alreadyRead = nullptr);
 
 // The listing's readable files as a record keeps them.
 QVector<RecordedFile> recordedFiles(const FolderListing &listing);

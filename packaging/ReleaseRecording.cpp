@@ -1,16 +1,40 @@
 #include "packaging/ReleaseRecording.h"
 
+#include "packaging/InstallerChecksums.h"
 #include "packaging/InstallerCompression.h"
 #include "tools/GitVersion.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString recordStep(const QString &name)
 {
     return QStringLiteral("record ") + name;
+}
+
+// The checksums go beside the installers before the record lists output/,
+// so that the record vouches for them and the upload publishes them with
+// the rest. The installers were just read for the record; only the new
+// file is read again.
+bool addInstallerChecksums(PackagingContext &context, FolderListing &listing)
+{
+    const QString path = context.layout.installerChecksums;
+    const QString name = QFileInfo(path).fileName();
+    const QByteArray checksums = installerChecksums(listing, name);
+    if (checksums.isEmpty())
+        return true;
+    if (!writeInstallerChecksums(path, checksums))
+        return false;
+    FolderListing installersRead = listing;
+    installersRead.files.erase(std::remove_if(installersRead.files.begin(), installersRead.files.end(),
+                                              [&](const ListedFile &file) { return file.path == name; }),
+                               installersRead.files.end());
+    listing = listFolderWithDigests(context.layout.output, context.stopCheck(), {}, &installersRead);
+    return true;
 }
 
 } // namespace
@@ -29,10 +53,16 @@ StageEnd recordOutput(PackagingContext &context)
 {
     if (!context.failedSteps.isEmpty() && !context.describeEveryEnding)
         return StageEnd::GoOn;
-    const FolderListing listing = listFolderWithDigests(context.layout.output, context.stopCheck());
+    FolderListing listing = listFolderWithDigests(context.layout.output, context.stopCheck());
     // The run unwinds as cancelled and claims nothing.
     if (listing.stopped)
         return StageEnd::GoOn;
+    if (context.failedSteps.isEmpty() && listing.unreadable.isEmpty()) {
+        if (!addInstallerChecksums(context, listing))
+            context.failedSteps.append(recordStep(QFileInfo(context.layout.installerChecksums).fileName()));
+        if (listing.stopped)
+            return StageEnd::GoOn;
+    }
     for (const QString &path : listing.unreadable)
         context.failedSteps.append(recordStep(QStringLiteral("output/") + path));
     context.outputFiles = recordedFiles(listing);

@@ -24,6 +24,7 @@ struct StagingLayout
     QString runtimePayload;  // packages/RuntimeEnv/data/RuntimeEnv
     QString output;          // output, what the upload publishes
     QString repository;      // output/repository
+    QString installerChecksums;  // output/SHA256SUMS.txt, the installers' SHA-256 for customers
     QString lockFile;        // held by the run that uses the folder; emptying leaves it
     QString payloadParts;    // payload-parts, the payload's files while their parts are archived
     QString record;          // release-record.json, what a complete run left in output; never uploaded

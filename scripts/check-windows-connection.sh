@@ -18,6 +18,9 @@ compile "$root/publish/ShareConnectionWindows.cpp" "$root/publish/ShareName.cpp"
     "$root/tools/SystemErrorTextWindows.cpp" "$root/tools/NetworkErrorNames.cpp" \
     "$root/publish/windows-check/share_connection_check.cpp" \
     -lmpr -o "$build_dir/mingw/share_connection_check.exe"
+# SHA-256 through CNG, linked with bcrypt as the Windows build links it.
+compile "$root/fsutil/Sha256Windows.cpp" "$root/fsutil/windows-check/sha256_check.cpp" \
+    -lbcrypt -o "$build_dir/mingw/sha256_check.exe"
 # The rest is compiled only; their tests run them under wine.
 compile_only() {
     local source="$1"
@@ -39,4 +42,4 @@ compile_only tools/ProcessTreeAliveWindows.cpp
 compile_only command/ConsoleInterruptWindows.cpp
 # The task-bar button's progress (ITaskbarList3).
 compile_only app/TaskbarProgressWindows.cpp
-echo "Windows share connection, error texts, real location, long paths, file marks, file copy, job object, tool liveness, console interrupts and task-bar progress: compiled with MinGW."
+echo "Windows share connection, SHA-256, error texts, real location, long paths, file marks, file copy, job object, tool liveness, console interrupts and task-bar progress: compiled with MinGW."

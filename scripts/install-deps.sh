@@ -14,6 +14,9 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5xml5 qtkeychain-qt5-dev
     # Qt's own texts in Chinese, which the window loads (是/否).
     qttranslations5-l10n
+    # SHA-256 with the processor's SHA instructions, for the release record
+    # and the upload's checks; the benchmark measures it against openssl's.
+    libssl-dev openssl
     xvfb xauth fonts-noto-cjk
     g++-mingw-w64-x86-64
     dbus dbus-x11 gnome-keyring libsecret-tools

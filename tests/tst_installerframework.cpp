@@ -11,14 +11,17 @@
 #include "support/CompleteRun.h"
 #include "support/FileTree.h"
 #include "support/HeadlessRun.h"
+#include "support/GitRepository.h"
 #include "support/SampleRelease.h"
 
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -62,23 +65,78 @@ QString packageField(const QDomDocument &updates, const QString &package, const 
     return QString();
 }
 
-// Installs an offline installer without a display or questions into target;
-// the framework writes its own cache and settings below home.
-QString installHeadless(const QString &installer, const QString &target, const QString &home)
+// Runs one of the framework's programs without a display or questions; it
+// writes its own cache and settings below home. Empty, or what went wrong.
+QString runHeadless(const QString &program, const QStringList &arguments, const QString &home)
 {
-    QProcess install;
+    QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal"));
-    install.setProcessEnvironment(environment);
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(installer, {QStringLiteral("--root"), target, QStringLiteral("--cache-path"),
-                              home + QStringLiteral("/cache"), QStringLiteral("--al"), QStringLiteral("--am"),
-                              QStringLiteral("-c"), QStringLiteral("install")});
-    const bool finished = install.waitForFinished(frameworkLimitMs);
-    const QString output = QString::fromLocal8Bit(install.readAll());
-    if (!finished || install.exitStatus() != QProcess::NormalExit || install.exitCode() != 0)
-        return QStringLiteral("installer failed:\n") + output;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(program, arguments + QStringList{QStringLiteral("--cache-path"), home + QStringLiteral("/cache"),
+                                               QStringLiteral("--al"), QStringLiteral("--am")});
+    const bool finished = run.waitForFinished(frameworkLimitMs);
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    if (!finished || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+        return QFileInfo(program).fileName() + QStringLiteral(" failed:\n") + output;
+    return QString();
+}
+
+// Installs an offline installer into target.
+QString installHeadless(const QString &installer, const QString &target, const QString &home)
+{
+    return runHeadless(installer, {QStringLiteral("--root"), target, QStringLiteral("-c"), QStringLiteral("install")},
+                       home);
+}
+
+// The one repository an online installer or a maintenance tool reads,
+// instead of the address its configuration names.
+QStringList fromRepository(const QString &repository)
+{
+    return {QStringLiteral("--st"), QStringLiteral("file://") + repository};
+}
+
+QDomDocument readUpdates(const QString &repository)
+{
+    QFile file(repository + QStringLiteral("/Updates.xml"));
+    QDomDocument updates;
+    if (file.open(QIODevice::ReadOnly))
+        updates.setContent(&file);
+    return updates;
+}
+
+// What the framework states of the combined metadata archive.
+QString metadataNameOf(const QDomDocument &updates)
+{
+    return updates.documentElement().firstChildElement(QStringLiteral("MetadataName")).text();
+}
+
+// The minute repogen gave the archive, the start of its SHA-1 after it.
+const QRegularExpression ownMetadataName(
+    QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}-\\d{4})_([0-9a-f]{12})_meta\\.7z$"));
+
+// The repository's combined metadata archive carries a name of its own,
+// stated in Updates.xml beside the SHA-1 of it, and no other is left
+// beside it. Empty, or what is wrong.
+QString metadataNamingProblem(const QString &repository)
+{
+    const QDomDocument updates = readUpdates(repository);
+    const QString name = metadataNameOf(updates);
+    const QRegularExpressionMatch match = ownMetadataName.match(name);
+    if (!match.hasMatch())
+        return QStringLiteral("Updates.xml names the metadata archive \"%1\"").arg(name);
+    const QByteArray sha1 = QCryptographicHash::hash(FileTree::readFile(repository + QLatin1Char('/') + name),
+                                                     QCryptographicHash::Sha1)
+                                .toHex();
+    if (updates.documentElement().firstChildElement(QStringLiteral("SHA1")).text().toLatin1() != sha1)
+        return QStringLiteral("the SHA-1 stated for %1 is not its own").arg(name);
+    if (!sha1.startsWith(match.captured(2).toLatin1()))
+        return QStringLiteral("%1 does not carry the start of its SHA-1 %2").arg(name, QString::fromLatin1(sha1));
+    const QStringList archives = QDir(repository).entryList({QStringLiteral("*_meta.7z")}, QDir::Files);
+    if (archives != QStringList{name})
+        return QStringLiteral("metadata archives beside Updates.xml: %1").arg(archives.join(QStringLiteral(", ")));
     return QString();
 }
 
@@ -94,6 +152,23 @@ bool isFrameworkFile(const QString &relativePath)
     return ownFiles.contains(relativePath) || relativePath.startsWith(QStringLiteral("installerResources/"));
 }
 
+// Copies every file of a repository onto the share's, Updates.xml last, as
+// the upload orders them; files of the same name are replaced.
+bool copyOverShare(const QString &repository, const QString &share)
+{
+    QStringList files = FileTree::filesBelow(repository);
+    files.removeOne(QStringLiteral("Updates.xml"));
+    files.append(QStringLiteral("Updates.xml"));
+    for (const QString &file : files) {
+        const QString target = share + QLatin1Char('/') + file;
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::remove(target);
+        if (!QFile::copy(repository + QLatin1Char('/') + file, target))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class InstallerFrameworkTest : public QObject
@@ -104,6 +179,7 @@ private slots:
     void initTestCase();
     void offlineInstallerInstallsThePayload_data();
     void offlineInstallerInstallsThePayload();
+    void releasesOfOneMinuteKeepMetadataNamesOfTheirOwn();
 
 private:
     QString m_archive;
@@ -176,10 +252,12 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
              qPrintable(lines.join(QLatin1Char('\n'))));
 
     const QString staging = sample.stagingFolder();
-    QFile updatesFile(staging + QStringLiteral("/output/repository/Updates.xml"));
-    QVERIFY(updatesFile.open(QIODevice::ReadOnly));
-    QDomDocument updates;
-    QVERIFY(updates.setContent(&updatesFile));
+    const QDomDocument updates = readUpdates(staging + QStringLiteral("/output/repository"));
+    QVERIFY(!updates.isNull());
+    // The offline installer below was built from the repository after the
+    // rename, so its installing the payload shows the framework reads it.
+    const QString namingProblem = metadataNamingProblem(staging + QStringLiteral("/output/repository"));
+    QVERIFY2(namingProblem.isEmpty(), qPrintable(namingProblem));
     QCOMPARE(packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("Version")), versionString);
     QCOMPARE(packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("ReleaseDate")),
              QStringLiteral("2024-05-17"));
@@ -257,6 +335,95 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), refusal).verdict, ReleaseCheck::Verdict::Refused);
     QCOMPARE(refusal.lines,
              QStringList{QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：文件是空的").arg(archive)});
+}
+
+// repogen names the combined metadata archive after the minute, so the
+// second of two releases made in one minute would have overwritten the
+// archive the share's live Updates.xml still names. Each release keeps one
+// of its own, and a customer's maintenance tool updates from a share that
+// received the second release over the first.
+void InstallerFrameworkTest::releasesOfOneMinuteKeepMetadataNamesOfTheirOwn()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    const QString frameworkBin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!frameworkBin.isEmpty());
+    const QString executable = sample.productExecutable();
+    const QByteArray firstProduct = "Starlingcraft 2.3.4";
+    const QByteArray secondProduct = "Starlingcraft 2.3.5, rebuilt";
+
+    const auto package = [&](const QString &release, const QByteArray &product) -> QString {
+        FileTree::writeFileAt(executable, product);
+        if (sample.hasRealRepository()) {
+            GitRepository source(sample.sourceTree());
+            source.commitFile(QStringLiteral("notes.txt"), release.toUtf8(), QStringLiteral("release ") + release);
+            source.tag(release);
+        } else {
+            sample.writeFile(QStringLiteral("source/.git/describe"), release.toUtf8() + '\n');
+        }
+        HeadlessRun run;
+        run.pluginShareFolder = sample.pluginShareFolder();
+        run.limits = ToolLimits{frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs};
+        run.offline = false;
+        PackagingInputs inputs = HeadlessRun::inputsFor(sample);
+        inputs.qtifwBinFolder = frameworkBin;
+        inputs.stagingFolder = folder.filePath(QStringLiteral("staging-") + release);
+        if (!run.package(inputs).uploadReady())
+            return QString();
+        return StagingLayout(inputs.stagingFolder).repository;
+    };
+
+    // Two runs take seconds; should a minute turn between them, the pair is
+    // made again.
+    QString first;
+    QString second;
+    QString firstName;
+    QString secondName;
+    QString firstRelease;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        firstRelease = QStringLiteral("2.3.4.%1").arg(attempt);
+        first = package(firstRelease, firstProduct);
+        second = package(QStringLiteral("2.3.5.%1").arg(attempt), secondProduct);
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        firstName = metadataNameOf(readUpdates(first));
+        secondName = metadataNameOf(readUpdates(second));
+        if (ownMetadataName.match(firstName).captured(1) == ownMetadataName.match(secondName).captured(1))
+            break;
+    }
+    for (const QString &repository : {first, second}) {
+        const QString problem = metadataNamingProblem(repository);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    QCOMPARE(ownMetadataName.match(secondName).captured(1), ownMetadataName.match(firstName).captured(1));
+    QVERIFY2(firstName != secondName, qPrintable(firstName));
+
+    // A customer installs the first release from the share...
+    const QString share = folder.filePath(QStringLiteral("share/repository"));
+    QVERIFY(copyOverShare(first, share));
+    const QString target = folder.filePath(QStringLiteral("installed"));
+    const QString home = folder.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    const QString onlineInstaller =
+        QFileInfo(first).path() + QStringLiteral("/online_installer_V1.5.") + firstRelease;
+    QString failure = runHeadless(
+        onlineInstaller, fromRepository(share) + QStringList{QStringLiteral("--root"), target, QStringLiteral("-c"),
+                                                             QStringLiteral("install")},
+        home);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(FileTree::readFile(target + QStringLiteral("/Starlingcraft.exe")), firstProduct);
+
+    // ...the second arrives beside it, the first's metadata untouched...
+    const QByteArray firstMetadata = FileTree::readFile(first + QLatin1Char('/') + firstName);
+    QVERIFY(copyOverShare(second, share));
+    QCOMPARE(FileTree::readFile(share + QLatin1Char('/') + firstName), firstMetadata);
+
+    // ...and the maintenance tool updates to it through the new name.
+    failure = runHeadless(target + QStringLiteral("/maintenancetool"),
+                          fromRepository(share) + QStringList{QStringLiteral("-c"), QStringLiteral("update")}, home);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(FileTree::readFile(target + QStringLiteral("/Starlingcraft.exe")), secondProduct);
 }
 
 QTEST_GUILESS_MAIN(InstallerFrameworkTest)

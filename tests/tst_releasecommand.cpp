@@ -860,7 +860,8 @@ void ReleaseCommandTest::reportDescribesACompleteRunAsItsRecordDoes()
                           {QStringLiteral("offline"), true},
                           {QStringLiteral("compression"), 1}}));
     const QJsonArray files = report.value(QStringLiteral("files")).toArray();
-    QCOMPARE(files.size(), 3);
+    // The two installers, their checksums and the repository's index.
+    QCOMPARE(files.size(), 4);
     QCOMPARE(sortedByPath(files), filesAsRecorded(layout.output));
 }
 
@@ -1018,6 +1019,7 @@ void ReleaseCommandTest::secondUploadOfAnUnchangedReleaseRewritesNothing()
     const QString version = SampleRelease::versionString();
     QCOMPARE(upload.lines, QStringList({QStringLiteral("copy %1/offline_installer_%2 unchanged").arg(output, version),
                                         QStringLiteral("copy %1/online_installer_%2 unchanged").arg(output, version),
+                                        QStringLiteral("copy %1/SHA256SUMS.txt unchanged").arg(output),
                                         QStringLiteral("copy %1/repository/Updates.xml unchanged").arg(output),
                                         QStringLiteral("上传完成")}));
     QCOMPARE(fileStatesBelow(fixture.shareRepository()), published);

@@ -1491,6 +1491,7 @@ void UploadTest::windowUploadsAnUnchangedReleaseOnlyOnce()
     QCOMPARE(window.consoleLines().mid(linesBefore),
              QStringList({QStringLiteral("copy %1/offline_installer_%2 unchanged").arg(world.output(), version),
                           QStringLiteral("copy %1/online_installer_%2 unchanged").arg(world.output(), version),
+                          QStringLiteral("copy %1/SHA256SUMS.txt unchanged").arg(world.output()),
                           QStringLiteral("copy %1/repository/Updates.xml unchanged").arg(world.output()),
                           QStringLiteral("上传完成")}));
     QCOMPARE(fileStatesBelow(world.shareRepository()), before);

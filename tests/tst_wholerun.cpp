@@ -1,3 +1,6 @@
+#include "packaging/ReleaseRecord.h"
+#include "packaging/StagingLayout.h"
+#include "publish/UploadOrder.h"
 #include "support/ActingUser.h"
 #include "support/FileTimes.h"
 #include "support/FileTree.h"
@@ -10,12 +13,15 @@
 #include "support/WindowWork.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -91,6 +97,8 @@ private slots:
     void installerChoicesGateTheInstallerTools_data();
     void installerChoicesGateTheInstallerTools();
     void relativeStagingFolderKeepsTheRuntimeInItsTree();
+    void installersHaveTheirChecksumsBesideThem_data();
+    void installersHaveTheirChecksumsBesideThem();
     void failedToolWithdrawsAnEarlierUploadReadiness();
     void aFolderThatCannotBeReadIsAFailedStep_data();
     void aFolderThatCannotBeReadIsAFailedStep();
@@ -188,8 +196,8 @@ void WholeRunTest::bothInstallersRunEveryStageInOrder()
              QByteArray("share build 2"));
     QCOMPARE(FileTree::filesBelow(fixture.runtime()), prunedRuntime);
     QCOMPARE(FileTree::filesBelow(fixture.staging(QStringLiteral("output"))),
-             (QStringList{QStringLiteral("offline_installer_V1.5.2.3.4"), QStringLiteral("online_installer_V1.5.2.3.4"),
-                          QStringLiteral("repository/Updates.xml")}));
+             (QStringList{QStringLiteral("SHA256SUMS.txt"), QStringLiteral("offline_installer_V1.5.2.3.4"),
+                          QStringLiteral("online_installer_V1.5.2.3.4"), QStringLiteral("repository/Updates.xml")}));
 }
 
 void WholeRunTest::installerChoicesGateTheInstallerTools_data()
@@ -204,7 +212,7 @@ void WholeRunTest::installerChoicesGateTheInstallerTools_data()
         << false << true
         << QStringList{QStringLiteral("binarycreator.exe: -v -c config/config.xml -p packages "
                                       "output/offline_installer_V1.5.2.3.4")}
-        << QStringList{QStringLiteral("offline_installer_V1.5.2.3.4")}
+        << QStringList{QStringLiteral("SHA256SUMS.txt"), QStringLiteral("offline_installer_V1.5.2.3.4")}
         << QStringList{QStringLiteral("binarycreator.exe: working in %1"),
                        QStringLiteral("binarycreator.exe: standing in for the real tool"),
                        QStringLiteral("binarycreator offline_install success."), finishedLine};
@@ -260,6 +268,80 @@ void WholeRunTest::relativeStagingFolderKeepsTheRuntimeInItsTree()
     QCOMPARE(copies.first().arguments.value(1), fixture.runtime());
     QCOMPARE(FileTree::filesBelow(fixture.runtime()), prunedRuntime);
     QVERIFY(!QFileInfo::exists(fixture.payload() + QStringLiteral("/staging")));
+}
+
+void WholeRunTest::installersHaveTheirChecksumsBesideThem_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QStringList>("installers");  // as SHA256SUMS.txt lists them
+
+    QTest::newRow("both") << true << true
+                          << QStringList{QStringLiteral("offline_installer_V1.5.2.3.4"),
+                                         QStringLiteral("online_installer_V1.5.2.3.4")};
+    QTest::newRow("only online") << true << false << QStringList{QStringLiteral("online_installer_V1.5.2.3.4")};
+    QTest::newRow("neither") << false << false << QStringList();
+}
+
+void WholeRunTest::installersHaveTheirChecksumsBesideThem()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, offline);
+    QFETCH(QStringList, installers);
+
+    WholeRunFixture fixture;
+    HeadlessRun run;
+    run.pluginShareFolder = fixture.sample.pluginShareFolder();
+    run.online = online;
+    run.offline = offline;
+    QVERIFY2(run.package(HeadlessRun::inputsFor(fixture.sample)).uploadReady(),
+             qPrintable(run.logLines().join(QLatin1Char('\n'))));
+
+    const StagingLayout layout(fixture.sample.stagingFolder());
+    const QString checksums = layout.installerChecksums;
+    if (installers.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(checksums));
+        return;
+    }
+    QByteArray expected;
+    for (const QString &installer : installers) {
+        const QByteArray bytes = FileTree::readFile(layout.output + QLatin1Char('/') + installer);
+        QVERIFY(!bytes.isEmpty());
+        expected += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  " + installer.toUtf8()
+            + '\n';
+    }
+    const QByteArray written = FileTree::readFile(checksums);
+    QCOMPARE(written, expected);
+
+    // The checksums are part of what the run vouches for, as they are...
+    const RecordReading reading = readReleaseRecord(layout.record);
+    QCOMPARE(reading.result, RecordReading::Result::Read);
+    QStringList recorded;
+    for (const RecordedFile &file : *reading.record.files) {
+        recorded.append(file.path);
+        if (file.path == QLatin1String("SHA256SUMS.txt")) {
+            QCOMPARE(file.size, qint64(written.size()));
+            QCOMPARE(file.sha256, QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex());
+        }
+    }
+    QVERIFY2(recorded.contains(QStringLiteral("SHA256SUMS.txt")), qPrintable(recorded.join(QLatin1Char(' '))));
+    // ...and reach the share before the Updates.xml of the release.
+    const QStringList uploadOrder = orderForUpload(recorded).all();
+    if (online) {
+        QVERIFY(uploadOrder.indexOf(QStringLiteral("SHA256SUMS.txt"))
+                < uploadOrder.indexOf(QStringLiteral("repository/Updates.xml")));
+    }
+
+    // What a customer with the usual tool finds.
+    const QString sha256sum = QStandardPaths::findExecutable(QStringLiteral("sha256sum"));
+    if (sha256sum.isEmpty())
+        return;
+    QProcess check;
+    check.setWorkingDirectory(layout.output);
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(sha256sum, {QStringLiteral("--check"), QStringLiteral("--strict"), QStringLiteral("SHA256SUMS.txt")});
+    QVERIFY(check.waitForFinished(30000));
+    QVERIFY2(check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0, check.readAll().constData());
 }
 
 void WholeRunTest::failedToolWithdrawsAnEarlierUploadReadiness()
