@@ -8,6 +8,8 @@
 #include <QStringList>
 
 class FileJob;
+struct OlderRelease;
+struct UploadOptions;
 class Job;
 class LogConsole;
 class MainWindowForm;
@@ -55,6 +57,8 @@ private:
     void endWork(Job *job, bool complete);
     void focusAfterRun(FocusTarget focusTarget);
     void startFileWork(FileJob *job);
+    void startUpload(const UploadOptions &options, bool uploadWasEnabled);
+    void askToUploadOlder(const OlderRelease &older, bool uploadWasEnabled);
 
     MainWindowForm *ui;
     RunningWork m_work;

@@ -13,8 +13,9 @@ const QString synopsis = QStringLiteral(
     "Usage:\n"
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
-    "                        [--no-online] [--no-offline] [--upload] [--report FILE] [--no-progress]\n"
-    "  starlingcraft-release upload [--staging DIR] [--no-progress]\n"
+    "                        [--no-online] [--no-offline] [--upload [--allow-older] [--verify]]\n"
+    "                        [--report FILE] [--no-progress]\n"
+    "  starlingcraft-release upload [--staging DIR] [--allow-older] [--verify] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
 struct Options
@@ -39,6 +40,10 @@ struct Options
     QCommandLineOption noOffline{QStringLiteral("no-offline"), QStringLiteral("No offline installer.")};
     QCommandLineOption upload{QStringLiteral("upload"),
                               QStringLiteral("Upload the output after a run that completed.")};
+    QCommandLineOption allowOlder{QStringLiteral("allow-older"),
+                                  QStringLiteral("Upload even a release older than the one on the share.")};
+    QCommandLineOption verify{QStringLiteral("verify"),
+                              QStringLiteral("Read every archive on the share in full; write again any that differs.")};
     QCommandLineOption report{QStringLiteral("report"),
                               QStringLiteral("Write the run's release record (JSON) to this file, whatever its ending."),
                               QStringLiteral("file")};
@@ -75,7 +80,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({options.help, options.version, options.product, options.project, options.staging, options.qt,
-                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.report, options.noProgress});
+                       options.qtifw, options.noOnline, options.noOffline, options.upload, options.allowOlder, options.verify, options.report,
+                       options.noProgress});
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
 
     // The parser wants the program's name in front, as argv has it.
@@ -104,13 +110,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     };
     request.stagingFolder = optional(options.staging);
     request.showProgress = !parser.isSet(options.noProgress);
+    request.allowOlder = parser.isSet(options.allowOlder);
+    request.verify = parser.isSet(options.verify);
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
                                                       &options.noOnline, &options.noOffline, &options.upload,
                                                       &options.report}) {
             if (parser.isSet(*packageOnly))
-                return usageError(QStringLiteral("upload takes --staging and --no-progress only, not --%1")
+                return usageError(QStringLiteral("upload takes --staging, --allow-older, --verify and --no-progress only, not --%1")
                                       .arg(packageOnly->names().constLast()));
         }
         request.action = CommandRequest::Action::Upload;
@@ -129,6 +137,8 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     request.online = !parser.isSet(options.noOnline);
     request.offline = !parser.isSet(options.noOffline);
     request.uploadAfterPackaging = parser.isSet(options.upload);
+    if ((request.allowOlder || request.verify) && !request.uploadAfterPackaging)
+        return usageError(QStringLiteral("--allow-older and --verify go with --upload"));
     request.reportFile = optional(options.report);
     if (request.reportFile && request.reportFile->isEmpty())
         return usageError(QStringLiteral("--report needs a file name"));

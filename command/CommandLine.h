@@ -20,6 +20,12 @@ struct CommandRequest
     bool online = true;
     bool offline = true;
     bool uploadAfterPackaging = false;
+    // The upload publishes a release older than the share's, instead of
+    // refusing it.
+    bool allowOlder = false;
+    // The upload reads every archive on the share in full and writes again
+    // any whose bytes disagree.
+    bool verify = false;
     // package: where to write the run's release record, whatever its ending.
     std::optional<QString> reportFile;
     // The self-updating line on standard error, where that is a terminal.

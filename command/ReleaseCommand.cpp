@@ -41,6 +41,8 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
     case UploadOutcome::NotConfigured:
     case UploadOutcome::NothingToUpload:
     case UploadOutcome::Refused:
+    case UploadOutcome::ShareBusy:
+    case UploadOutcome::OlderThanShare:
         return ExitStatus::StoppedEarly;
     case UploadOutcome::ConnectionRefused:
     case UploadOutcome::Incomplete:
@@ -83,6 +85,14 @@ PackagingRequest packagingRequestOf(const CommandRequest &request, const ToolLoc
             request.offline};
 }
 
+UploadOptions uploadOptionsOf(const CommandRequest &request)
+{
+    UploadOptions options;
+    options.allowOlder = request.allowOlder;
+    options.verifyArchives = request.verify;
+    return options;
+}
+
 } // namespace
 
 ReleaseCommand::ReleaseCommand(LogSink &log, QObject *parent)
@@ -115,7 +125,7 @@ void ReleaseCommand::start(const CommandRequest &request)
     }
     if (request.action == CommandRequest::Action::Upload) {
         const ToolLocations stored = effectiveToolLocations(settingsFilePath());
-        upload(request.stagingFolder.value_or(stored.stagingFolder));
+        upload(request.stagingFolder.value_or(stored.stagingFolder), uploadOptionsOf(request));
         return;
     }
     package(request);
@@ -135,17 +145,18 @@ void ReleaseCommand::package(const CommandRequest &request)
         job->describeEveryEnding();
     follow(job);
     const bool uploadAfter = request.uploadAfterPackaging;
+    const UploadOptions uploadOptions = uploadOptionsOf(request);
     const QString stagingFolder = packaging.inputs.stagingFolder;
     const std::optional<QString> reportFile = request.reportFile;
     connect(job, &PackagingJob::finished, this,
-            [this, job, uploadAfter, stagingFolder, reportFile](const PackagingResult &result) {
+            [this, job, uploadAfter, uploadOptions, stagingFolder, reportFile](const PackagingResult &result) {
         job->deleteLater();
         report(reportFile, job->record());
         if (!result.uploadReady() || !uploadAfter || m_interrupt.isRequested()) {
             conclude(exitStatusOf(result.ending));
             return;
         }
-        upload(stagingFolder);
+        upload(stagingFolder, uploadOptions);
     });
     job->start();
 }
@@ -160,9 +171,9 @@ void ReleaseCommand::report(const std::optional<QString> &reportFile, const Rele
         m_log.appendLine(QStringLiteral("无法写入打包报告：%1").arg(*reportFile));
 }
 
-void ReleaseCommand::upload(const QString &stagingFolder)
+void ReleaseCommand::upload(const QString &stagingFolder, const UploadOptions &options)
 {
-    UploadJob *const job = makeUploadJob(stagingFolder, this);
+    UploadJob *const job = makeUploadJob(stagingFolder, options, this);
     follow(job);
     connect(job, &UploadJob::finished, this, [this, job](UploadOutcome outcome) {
         job->deleteLater();

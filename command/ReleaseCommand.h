@@ -3,6 +3,7 @@
 #include "command/CommandLine.h"
 #include "command/ExitStatus.h"
 #include "jobs/Job.h"
+#include "publish/ReleaseUpload.h"
 #include "tools/Cancellation.h"
 
 #include <QObject>
@@ -39,7 +40,7 @@ signals:
 private:
     void package(const CommandRequest &request);
     void report(const std::optional<QString> &reportFile, const ReleaseRecord &record);
-    void upload(const QString &stagingFolder);
+    void upload(const QString &stagingFolder, const UploadOptions &options);
     void follow(Job *job);
     void conclude(ExitStatus status);
 

@@ -54,7 +54,7 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent)
     return job;
 }
 
-UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
+UploadJob *makeUploadJob(const QString &stagingFolder, const UploadOptions &options, QObject *parent)
 {
     const SiteSettings site = loadSiteSettings(settingsFilePath());
     auto connection = makeShareConnection();
@@ -62,6 +62,7 @@ UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent)
     auto *job = new UploadJob(stagingFolder, {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
                               *credentials, parent);
     job->adopt(std::move(connection), std::move(credentials));
+    job->setOptions(options);
     keepLog(*job, QStringLiteral("upload"));
     return job;
 }

@@ -8,6 +8,7 @@
 class PackagingJob;
 class QObject;
 class UploadJob;
+struct UploadOptions;
 
 // What the operator asked a packaging run for: the window's fields and
 // check boxes, or the command line's values.
@@ -24,7 +25,7 @@ struct PackagingRequest
 // file of its own in the logs folder beside it. The job is not started yet:
 // the caller connects to it, then calls start().
 PackagingJob *makePackagingJob(const PackagingRequest &request, QObject *parent);
-UploadJob *makeUploadJob(const QString &stagingFolder, QObject *parent);
+UploadJob *makeUploadJob(const QString &stagingFolder, const UploadOptions &options, QObject *parent);
 
 // The record of a run that a check stopped before its job was made (the
 // tool check), with the line that stopped it: what the console command
