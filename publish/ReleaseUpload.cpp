@@ -302,6 +302,15 @@ StageEnd UploadJob::publish()
     // ever needed for this one copy.
     if (m_needsConnection)
         m_connection.disconnect(m_repositoryPath.toStdWString());
+    if (m_publication) {
+        m_outcome = reportPublication(*m_publication, m_layout.output, m_repositoryPath, log());
+        if (m_outcome == UploadOutcome::Uploaded && m_readBack == ReadBack::Damaged)
+            m_outcome = UploadOutcome::Incomplete;
+        if (m_outcome == UploadOutcome::Uploaded && m_readBack == ReadBack::Stopped) {
+            log().appendLine(QStringLiteral("上传已取消"));
+            m_outcome = UploadOutcome::Cancelled;
+        }
+    }
     if (m_outcome == UploadOutcome::Uploaded)
         log().appendLine(QStringLiteral("上传完成"));
     m_reported = true;
@@ -334,7 +343,7 @@ void UploadJob::publishHoldingTheLease()
     if (!QDir().mkpath(m_repositoryPath)) {
         PublicationReport noFolder;
         noFolder.sourceFound = true;
-        m_outcome = reportPublication(noFolder, m_layout.output, m_repositoryPath, log());
+        m_publication = noFolder;
         return;
     }
     ShareLease lease(m_repositoryPath, leaseHolderOfThisProcess(m_version, QDateTime::currentDateTimeUtc()));
@@ -375,8 +384,8 @@ void UploadJob::publishHoldingTheLease()
         m_outcome = UploadOutcome::Incomplete;
         return;
     }
-    m_outcome = reportPublication(report, m_layout.output, m_repositoryPath, log());
-    if (m_outcome != UploadOutcome::Uploaded)
+    m_publication = report;
+    if (report.stopped || report.filesFailed > 0 || report.foldersSkipped > 0)
         return;
     // The share is judged as a customer's installer finds it, not by what
     // the copies said.
@@ -389,19 +398,11 @@ void UploadJob::publishHoldingTheLease()
         if (file.key().startsWith(prefix))
             uploadedSizes.insert(file.key().mid(prefix.size()), file.value());
     }
-    progress.beginStage(QStringLiteral("读回"));
-    switch (readBackRepository(joinPath(m_repositoryPath, repositoryBelowOutput), uploadedSizes,
-                               m_options.verifyArchives, log(), stopRequested)) {
-    case ReadBack::Whole:
-        break;
-    case ReadBack::Damaged:
+    m_readBack = readBackRepository(joinPath(m_repositoryPath, repositoryBelowOutput), uploadedSizes,
+                                    m_options.verifyArchives, log(), stopRequested);
+    if (leaseLost) {
+        m_publication.reset();
         m_outcome = UploadOutcome::Incomplete;
-        break;
-    case ReadBack::Stopped:
-        m_outcome = leaseLost ? UploadOutcome::Incomplete : UploadOutcome::Cancelled;
-        if (!leaseLost)
-            log().appendLine(QStringLiteral("上传已取消"));
-        break;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "jobs/Job.h"
 #include "packaging/StagingLayout.h"
 #include "publish/FilePublishing.h"
+#include "publish/ShareReadBack.h"
+#include "publish/TreePublication.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -138,6 +140,8 @@ private:
     QHash<QString, qint64> m_sizes;              // output's files, as checked
     QString m_version;                           // the release in output
     OlderRelease m_olderRelease;
+    std::optional<PublicationReport> m_publication;  // what the copies did, told after the connection is closed
+    std::optional<ReadBack> m_readBack;              // how the share read back after them
     const QString m_repositoryPath;
     bool m_needsConnection = false;
     std::optional<QString> m_password;

@@ -20,6 +20,8 @@ compile -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_loca
 # The task-bar button's progress (ITaskbarList3): compiled only; its test
 # runs it under wine.
 compile -c "$root/app/TaskbarProgressWindows.cpp" -o "$build_dir/mingw/taskbar_progress.o"
+# Whether the process that holds a share's upload lease still runs: compiled only.
+compile -c "$root/tools/ProcessLivenessWindows.cpp" -o "$build_dir/mingw/process_liveness.o"
 # The system's words for an error: compiled only.
 compile -c "$root/tools/SystemErrorTextWindows.cpp" -o "$build_dir/mingw/system_error_text.o"
-echo "Windows share connection, real-location look-up, task-bar progress and error texts: compiled with MinGW."
+echo "Windows share connection, real-location look-up, task-bar progress, process liveness and error texts: compiled with MinGW."

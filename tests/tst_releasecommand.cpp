@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -272,7 +273,9 @@ class UploadDesks
 public:
     UploadDesks()
     {
-        QDir().mkpath(shareRoot());
+        // The release folder as a first upload leaves it, so that the lease
+        // is an upload's first change of the share.
+        QDir().mkpath(shareRepository());
         QSettings settings(folder() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
         settings.setValue(releaseServerKey(), localShareServer(host()));
     }

@@ -43,6 +43,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
