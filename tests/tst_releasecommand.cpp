@@ -1245,8 +1245,8 @@ void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
     const QString deskB = desks.stage(QStringLiteral("desk-b"), productRelease(QStringLiteral("V1.5.2.3.5")),
                                       QStringLiteral("2024-05-17-1300_meta.7z"));
     const QString fired = desks.folder() + QStringLiteral("/stopped");
-    // The first upload stops at its second change of the share, after it
-    // took the lease.
+    // The first upload stops at its third change of the share: past making
+    // sure of the release folder and taking the lease.
     CommandResult second;
     CommandResult sameStaging;
     FileStates whileHeld;
@@ -1259,9 +1259,10 @@ void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
         whileHeld = fileStatesBelow(desks.shareRoot());
         second = desks.upload(deskB);
         sameStaging = desks.upload(deskA);
-        QCOMPARE(fileStatesBelow(desks.shareRoot()), whileHeld);
+        const FileStates afterBoth = fileStatesBelow(desks.shareRoot());
         ::kill(static_cast<pid_t>(upload.processId()), SIGCONT);
-    }, withShareFault(desks.shareRoot(), 2, QStringLiteral("stop"), fired));
+        QCOMPARE(afterBoth, whileHeld);
+    }, withShareFault(desks.shareRoot(), 3, QStringLiteral("stop"), fired));
 
     QVERIFY(!lease.isEmpty());
     QMap<QString, QString> fields;
@@ -1321,8 +1322,9 @@ void ReleaseCommandTest::runAndUploadRefuseEachOtherOnOneStagingFolder()
     tools.setMode(QStringLiteral("repogen"), QStringLiteral("hang"));
     CommandResult uploadDuringRun;
     const FileStates published = fileStatesBelow(fixture.shareRepository());
+    const int repogenCalls = tools.calls(QStringLiteral("repogen")).size();
     fixture.run(fixture.packageArguments(), [&](QProcess &running) {
-        QTRY_VERIFY_WITH_TIMEOUT(!tools.calls(QStringLiteral("repogen")).isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(tools.calls(QStringLiteral("repogen")).size() > repogenCalls, 60000);
         uploadDuringRun = fixture.run({QStringLiteral("upload")});
         ::kill(static_cast<pid_t>(running.processId()), SIGINT);
     });
