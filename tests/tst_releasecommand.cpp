@@ -1445,6 +1445,8 @@ void ReleaseCommandTest::faultAtAnyChangeOfTheShareLeavesItReadable()
         QVERIFY2(archivesUnlikeTheirIndex(repository).isEmpty(), qPrintable(where));
         QCOMPARE(temporaryCopiesBelow(desks.shareRoot()), QStringList());
         QVERIFY2(!QFileInfo::exists(desks.shareRepository() + QStringLiteral("/.starlingcraft-upload.lease")), qPrintable(where));
+        if (pastTheLast)
+            qInfo("%s: %d changes of the share", qPrintable(kind), at - 1);
     }
 #endif
 }
