@@ -266,14 +266,47 @@ void MainWindow::on_pb_upload_clicked()
     if (m_work.busy())
         return;
     // An upload may be repeated, so the button comes back as it was.
-    const bool uploadWasEnabled = ui->pb_upload->isEnabled();
-    UploadJob *const job = makeUploadJob(ui->le1->text(), StartedFrom::Window, this);
+    startUpload(UploadOptions(), ui->pb_upload->isEnabled());
+}
+
+void MainWindow::startUpload(const UploadOptions &options, bool uploadWasEnabled)
+{
+    // The staging folder of the click, also when an older release is
+    // confirmed later.
+    const QString stagingFolder = ui->le1->text();
+    UploadJob *const job = makeUploadJob(stagingFolder, options, StartedFrom::Window, this);
     beginWork(RunningWork::Kind::Upload, job);
     connect(job, &UploadJob::finished, this, [this, job, uploadWasEnabled](UploadOutcome outcome) {
         ui->pb_upload->setEnabled(uploadWasEnabled);
+        const OlderRelease older = job->olderRelease();
         endWork(job, outcome == UploadOutcome::Uploaded);
+        if (outcome == UploadOutcome::OlderThanShare && !m_closeWhenIdle)
+            askToUploadOlder(older, uploadWasEnabled);
     });
     job->start();
+}
+
+// Asked once the refused upload has ended, without a loop of its own: the
+// share was read by a job, and the answer starts another.
+void MainWindow::askToUploadOlder(const OlderRelease &older, bool uploadWasEnabled)
+{
+    auto *question = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                     QStringLiteral("要上传的 %1 比发布服务器上的 %2 旧。仍然上传吗？")
+                                         .arg(older.release, older.onShare),
+                                     QMessageBox::Yes | QMessageBox::No, this);
+    question->setObjectName(QStringLiteral("olderReleaseQuestion"));
+    question->button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    question->button(QMessageBox::No)->setText(QStringLiteral("否"));
+    question->setDefaultButton(QMessageBox::No);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question, uploadWasEnabled] {
+        if (question->standardButton(question->clickedButton()) != QMessageBox::Yes || m_work.busy())
+            return;
+        UploadOptions options;
+        options.allowOlder = true;
+        startUpload(options, uploadWasEnabled);
+    });
+    question->open();
 }
 
 void MainWindow::on_pb2_clicked()

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 class FileJob;
+struct OlderRelease;
+struct UploadOptions;
 class Job;
 class LogConsole;
 class MainWindowForm;
@@ -59,6 +61,8 @@ private:
     // operator's word.
     void askToEmpty(const QString &stagingFolder, const StagingContents &contents);
     void startFileWork(FileJob *job);
+    void startUpload(const UploadOptions &options, bool uploadWasEnabled);
+    void askToUploadOlder(const OlderRelease &older, bool uploadWasEnabled);
 
     MainWindowForm *ui;
     RunningWork m_work;

@@ -27,6 +27,8 @@ struct BenchSizes
     TreeShape responsiveSmallFiles;
     qint64 stoppedCopyBytes = 0;
     int windowStreamLines = 0;
+    // A release output uploaded whole: half installer, half repository.
+    qint64 uploadOutputBytes = 0;
 
     static BenchSizes full()
     {
@@ -44,6 +46,7 @@ struct BenchSizes
         sizes.responsiveSmallFiles = {100, 200, 1024, 4 * 1024};
         sizes.stoppedCopyBytes = 4096LL * 1024 * 1024;
         sizes.windowStreamLines = 1000000;
+        sizes.uploadOutputBytes = 2048LL * 1024 * 1024;
         return sizes;
     }
 
@@ -66,6 +69,7 @@ struct BenchSizes
         sizes.responsiveSmallFiles = {10, 200, 1024, 4 * 1024};
         sizes.stoppedCopyBytes = 256LL * 1024 * 1024;
         sizes.windowStreamLines = 100000;
+        sizes.uploadOutputBytes = 16LL * 1024 * 1024;
         return sizes;
     }
 };

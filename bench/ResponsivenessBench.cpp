@@ -276,8 +276,8 @@ void ResponsivenessBench::measureUpload()
     const QString bigFile = output + QLatin1Char('/') + bigFileName;
     if (!QFileInfo::exists(bigFile))
         return;
-    // The upload publishes only an output that a complete run recorded; its
-    // check reads the file through once more, on the job's worker as well.
+    // The upload publishes only an output that a complete run recorded; it
+    // hashes the file as it copies it, on the job's worker.
     ReleaseRecord record;
     record.ending = RunEnding::Completed;
     record.files = recordedFiles(listFolderWithDigests(output));

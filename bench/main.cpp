@@ -5,7 +5,7 @@
 //
 //   release_assistant_bench           full sizes, several repetitions
 //   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
-//   release_assistant_bench --only files|console|streaming|installers|archives|responsiveness
+//   release_assistant_bench --only files|upload|console|streaming|installers|archives|responsiveness
 //   release_assistant_bench --qtifw <archive>   the installer framework's Linux
 //                                               tools (default: the build's)
 
@@ -15,6 +15,7 @@
 #include "ResponsivenessBench.h"
 #include "ResultTable.h"
 #include "StreamingBench.h"
+#include "UploadBench.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
     ResultTable table(!tiny);
     if (wanted(QStringLiteral("files")))
         FileTreeBench(workFolder.path(), sizes, table).run();
+    if (wanted(QStringLiteral("upload")))
+        UploadBench(workFolder.path(), sizes, table).run();
     if (wanted(QStringLiteral("console")))
         ConsoleBench(sizes, table).run();
     if (wanted(QStringLiteral("streaming"))) {

@@ -15,9 +15,9 @@ const QString synopsis = QStringLiteral(
     "Usage:\n"
     "  starlingcraft-release package --product <Starlingcraft.exe> --project <KORPA.pro>\n"
     "                        [--staging DIR] [--qt DIR] [--qtifw DIR]\n"
-    "                        [--no-online] [--no-offline] [--upload] [--report FILE] [--no-progress]\n"
-    "                        [--empty-staging]\n"
-    "  starlingcraft-release upload [--staging DIR] [--report FILE] [--no-progress]\n"
+    "                        [--no-online] [--no-offline] [--upload [--allow-older] [--verify]]\n"
+    "                        [--report FILE] [--no-progress] [--empty-staging]\n"
+    "  starlingcraft-release upload [--staging DIR] [--allow-older] [--verify] [--report FILE] [--no-progress]\n"
     "  starlingcraft-release --help | --version\n");
 
 struct Options
@@ -42,6 +42,10 @@ struct Options
     QCommandLineOption noOffline{QStringLiteral("no-offline"), QStringLiteral("No offline installer.")};
     QCommandLineOption upload{QStringLiteral("upload"),
                               QStringLiteral("Upload the output after a run that completed.")};
+    QCommandLineOption allowOlder{QStringLiteral("allow-older"),
+                                  QStringLiteral("Upload even a release older than the one on the share.")};
+    QCommandLineOption verify{QStringLiteral("verify"),
+                              QStringLiteral("Read every archive on the share in full; write again any that differs.")};
     QCommandLineOption report{QStringLiteral("report"),
                               QStringLiteral("Write the release record (JSON) to this file, whatever the ending, "
                                              "with what became of the upload."),
@@ -96,9 +100,10 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     const Options options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QList<QCommandLineOption> every{options.help,      options.version, options.product, options.project,
-                                          options.staging,   options.qt,      options.qtifw,   options.noOnline,
-                                          options.noOffline, options.upload,  options.report,  options.noProgress,
+    const QList<QCommandLineOption> every{options.help,       options.version,    options.product, options.project,
+                                          options.staging,    options.qt,         options.qtifw,   options.noOnline,
+                                          options.noOffline,  options.upload,     options.allowOlder,
+                                          options.verify,     options.report,     options.noProgress,
                                           options.emptyStaging};
     parser.addOptions(every);
     parser.addPositionalArgument(QStringLiteral("action"), QStringLiteral("package or upload"));
@@ -134,13 +139,15 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
     request.reportFile = optional(options.report);
     if (request.reportFile && request.reportFile->isEmpty())
         return usageError(QStringLiteral("--report needs a file name"));
+    request.allowOlder = parser.isSet(options.allowOlder);
+    request.verify = parser.isSet(options.verify);
 
     if (action == uploadAction) {
         for (const QCommandLineOption *packageOnly : {&options.product, &options.project, &options.qt, &options.qtifw,
                                                       &options.noOnline, &options.noOffline, &options.upload,
                                                       &options.emptyStaging}) {
             if (parser.isSet(*packageOnly))
-                return usageError(QStringLiteral("upload takes --staging, --report and --no-progress only, not --%1")
+                return usageError(QStringLiteral("upload takes --staging, --allow-older, --verify, --report and --no-progress only, not --%1")
                                       .arg(packageOnly->names().constLast()));
         }
         request.action = CommandRequest::Action::Upload;
@@ -164,5 +171,7 @@ ParsedCommandLine parseCommandLine(const QStringList &arguments)
         return usageError(QStringLiteral("--no-online and --no-offline together leave nothing to package"));
     request.uploadAfterPackaging = parser.isSet(options.upload);
     request.emptyStaging = parser.isSet(options.emptyStaging);
+    if ((request.allowOlder || request.verify) && !request.uploadAfterPackaging)
+        return usageError(QStringLiteral("--allow-older and --verify go with --upload"));
     return parsed;
 }

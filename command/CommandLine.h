@@ -22,6 +22,12 @@ struct CommandRequest
     bool uploadAfterPackaging = false;
     // package: empty a staging folder even when it holds files no run left.
     bool emptyStaging = false;
+    // The upload publishes a release older than the share's, instead of
+    // refusing it.
+    bool allowOlder = false;
+    // The upload reads every archive on the share in full and writes again
+    // any whose bytes disagree.
+    bool verify = false;
     // Where to write the release record, whatever the ending: the run's for
     // package, the one the upload went by for upload, with the upload's fate.
     std::optional<QString> reportFile;

@@ -42,6 +42,8 @@ ExitStatus exitStatusOf(UploadOutcome outcome)
     case UploadOutcome::NotConfigured:
     case UploadOutcome::NothingToUpload:
     case UploadOutcome::Refused:
+    case UploadOutcome::ShareBusy:
+    case UploadOutcome::OlderThanShare:
         return ExitStatus::StoppedEarly;
     case UploadOutcome::ConnectionRefused:
     case UploadOutcome::Incomplete:
@@ -119,6 +121,14 @@ PackagingRequest packagingRequestOf(const CommandRequest &request, const ToolLoc
             request.emptyStaging};
 }
 
+UploadOptions uploadOptionsOf(const CommandRequest &request)
+{
+    UploadOptions options;
+    options.allowOlder = request.allowOlder;
+    options.verifyArchives = request.verify;
+    return options;
+}
+
 } // namespace
 
 ReleaseCommand::ReleaseCommand(LogSink &log, QObject *parent)
@@ -141,6 +151,7 @@ void ReleaseCommand::interrupt()
 void ReleaseCommand::start(const CommandRequest &request)
 {
     m_reportFile = request.reportFile;
+    m_uploadOptions = uploadOptionsOf(request);
     for (const QString &line : settingsFileLines(settingsFilePath()))
         m_log.appendLine(line);
     if (const auto refusal = settingsFileRefusal(settingsFilePath())) {
@@ -245,7 +256,7 @@ void ReleaseCommand::uploadAfter(const QString &stagingFolder, const ReleaseReco
 
 void ReleaseCommand::upload(const QString &stagingFolder, const std::function<void(UploadOutcome)> &done)
 {
-    UploadJob *const job = makeUploadJob(stagingFolder, StartedFrom::Command, this);
+    UploadJob *const job = makeUploadJob(stagingFolder, m_uploadOptions, StartedFrom::Command, this);
     follow(job);
     connect(job, &UploadJob::finished, this, [job, done](UploadOutcome outcome) {
         job->deleteLater();

@@ -4,6 +4,7 @@
 #include "command/ExitStatus.h"
 #include "jobs/Job.h"
 #include "packaging/ReleaseRecord.h"
+#include "publish/ReleaseUpload.h"
 #include "tools/Cancellation.h"
 
 #include <QObject>
@@ -56,6 +57,7 @@ private:
     Cancellation m_interrupt;
     QPointer<Job> m_job;
     std::optional<QString> m_reportFile;
+    UploadOptions m_uploadOptions;
     QString m_lastLine;  // the last line a job gave
     QStringList m_errorLines;
 };

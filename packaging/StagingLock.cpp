@@ -1,8 +1,9 @@
 #include "packaging/StagingLock.h"
 
-#include "tools/ProcessTreeAlive.h"
+#include "tools/ProcessLiveness.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -24,21 +25,26 @@ QVector<qint64> readProcessIds(const QString &path)
 
 } // namespace
 
-StagingLock::StagingLock(const QString &lockFilePath)
+StagingLock::StagingLock(const QString &lockFilePath, Work work)
     : m_file(lockFilePath)
+    , m_path(lockFilePath)
     , m_toolsFile(toolsFilePath(lockFilePath))
+    , m_work(work)
 {
-    // A run takes minutes; a lock is stale only when its process is gone,
-    // never because it is old.
+    // A run takes minutes and an upload as long; a lock is stale only when
+    // its process is gone, never because it is old.
     m_file.setStaleLockTime(0);
 }
 
 StagingLock::~StagingLock()
 {
-    // A run that ends has ended its tools; only a killed run leaves the
-    // side file behind.
-    if (m_file.isLocked())
-        QFile::remove(m_toolsFile);
+    if (!m_taken)
+        return;
+    // Work that ends has ended its tools; only killed work leaves the side
+    // file behind.
+    QFile::remove(m_toolsFile);
+    if (m_work == Work::Upload)
+        QFile::remove(uploadMarker());
 }
 
 QString StagingLock::toolsFilePath(const QString &lockFilePath)
@@ -46,10 +52,18 @@ QString StagingLock::toolsFilePath(const QString &lockFilePath)
     return lockFilePath + QStringLiteral(".tools");
 }
 
+QString StagingLock::uploadMarker() const
+{
+    return m_path + QStringLiteral(".upload");
+}
+
 StagingLock::Outcome StagingLock::take()
 {
-    if (!m_file.tryLock(0))
-        return m_file.error() == QLockFile::LockFailedError ? Outcome::HeldByAnother : Outcome::Failed;
+    if (!m_file.tryLock(0)) {
+        if (m_file.error() != QLockFile::LockFailedError)
+            return Outcome::Failed;
+        return QFileInfo::exists(uploadMarker()) ? Outcome::HeldByUpload : Outcome::HeldByRun;
+    }
     // Taken, perhaps over a holder that is gone: its side file says which
     // tools it had running when it went.
     m_stillRunning.clear();
@@ -64,6 +78,14 @@ StagingLock::Outcome StagingLock::take()
         return Outcome::ToolsStillRunning;
     }
     QFile::remove(m_toolsFile);
+    m_taken = true;
+    if (m_work == Work::Upload) {
+        QFile marker(uploadMarker());
+        marker.open(QIODevice::WriteOnly);
+    } else {
+        // Left by an upload that was killed.
+        QFile::remove(uploadMarker());
+    }
     return Outcome::Taken;
 }
 

@@ -39,12 +39,12 @@ bool takeStagingFolder(PackagingContext &context)
         context.log().appendLine(QStringLiteral("打包文件夹创建失败"));
         return false;
     }
-    auto lock = std::make_unique<StagingLock>(layout.lockFile);
+    auto lock = std::make_unique<StagingLock>(layout.lockFile, StagingLock::Work::Run);
     switch (lock->take()) {
     case StagingLock::Outcome::Taken:
         context.stagingLock = std::move(lock);
         return true;
-    case StagingLock::Outcome::HeldByAnother:
+    case StagingLock::Outcome::HeldByRun:
         context.log().appendLine(QStringLiteral("打包文件夹正在被另一个打包使用：%1").arg(staging));
         return false;
     case StagingLock::Outcome::ToolsStillRunning: {
@@ -55,6 +55,9 @@ bool takeStagingFolder(PackagingContext &context)
                                      .arg(ids.join(QStringLiteral(", ")), staging));
         return false;
     }
+    case StagingLock::Outcome::HeldByUpload:
+        context.log().appendLine(QStringLiteral("打包文件夹正在被上传读取，上传结束后再打包：%1").arg(staging));
+        return false;
     case StagingLock::Outcome::Failed:
         break;
     }

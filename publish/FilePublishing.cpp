@@ -2,6 +2,7 @@
 
 #include "fsutil/FileCopy.h"
 #include "fsutil/OwnFiles.h"
+#include "fsutil/HashingCopy.h"
 
 #include <QFileInfo>
 
@@ -22,7 +23,7 @@ QString temporaryUploadPath(const QString &targetPath)
 
 PublishResult publishFile(const QString &sourcePath, const QString &targetPath, const FileWriter &write,
                           const std::function<bool()> &stopRequested,
-                          const std::function<void(qint64)> &bytesWritten)
+                          const std::function<void(qint64)> &bytesWritten, const ExpectedContent &expected)
 {
     const QString temporaryPath = temporaryUploadPath(targetPath);
     // Left behind by an upload that was cut off; the copy would refuse it.
@@ -32,10 +33,17 @@ PublishResult publishFile(const QString &sourcePath, const QString &targetPath, 
     if (write) {
         written = write(sourcePath, temporaryPath);
     } else {
-        const FileCopyResult copy = copyFileNoReplace(sourcePath, temporaryPath, stopRequested, nullptr, bytesWritten);
-        if (copy == FileCopyResult::Stopped)
+        const HashedCopy copy =
+            copyFileHashing(sourcePath, temporaryPath, stopRequested, bytesWritten, !expected.sha1.isEmpty());
+        if (copy.result == HashedCopy::Result::Stopped)
             return discard(temporaryPath, PublishResult::Stopped);
-        written = copy == FileCopyResult::Copied;
+        if (copy.result != HashedCopy::Result::Copied)
+            return discard(temporaryPath, PublishResult::NotWritten);
+        if (!expected.sha256.isEmpty() && copy.sha256 != expected.sha256)
+            return discard(temporaryPath, PublishResult::UnlikeRecord);
+        if (!expected.sha1.isEmpty() && copy.sha1 != expected.sha1)
+            return discard(temporaryPath, PublishResult::UnlikeStatedSha1);
+        written = true;
     }
     if (!written)
         return discard(temporaryPath, PublishResult::NotWritten);

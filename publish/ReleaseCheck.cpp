@@ -1,16 +1,46 @@
 #include "publish/ReleaseCheck.h"
 
-#include "fsutil/FileDigest.h"
 #include "fsutil/FilePaths.h"
+#include "fsutil/TreeWalk.h"
 #include "packaging/ReleaseRecord.h"
 #include "packaging/StagingLayout.h"
 #include "publish/RepositoryIndex.h"
 #include "tools/LogSink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
+
+// Every file below output with its size, walked as the record walked it.
+class SizeCollector : public TreeVisitor
+{
+public:
+    explicit SizeCollector(const std::function<bool()> &stopRequested)
+        : m_stopRequested(stopRequested)
+    {
+    }
+
+    void file(const QString &relativePath, const QFileInfo &entry) override
+    {
+        paths.append(relativePath);
+        sizes.insert(relativePath, entry.size());
+    }
+    bool enterFolder(const QString &) override { return true; }
+    void unreadableFolder(const QString &relativePath, const QString &) override
+    {
+        unreadable.append(relativePath);
+    }
+    bool stopRequested() override { return m_stopRequested && m_stopRequested(); }
+
+    QStringList paths;
+    QHash<QString, qint64> sizes;
+    QStringList unreadable;
+
+private:
+    const std::function<bool()> &m_stopRequested;
+};
 
 class Check
 {
@@ -28,27 +58,22 @@ public:
         const RecordReading reading = readReleaseRecord(m_layout.record);
         if (!recordIsOfACompleteRun(reading))
             return m_result;
-        // Only the repository's archives are checked by their SHA-1.
-        const QString repositoryFiles = m_repositoryBelowOutput + QLatin1Char('/');
-        const FolderListing listing = listFolderWithDigests(
-            m_layout.output, m_stopRequested, [&](const QString &path) { return path.startsWith(repositoryFiles); });
-        if (listing.stopped)
-            return stopped();
+        SizeCollector listing(m_stopRequested);
+        walkTree(m_layout.output, {}, listing);
+        if (listing.stopRequested()) {
+            m_result.verdict = ReleaseCheck::Verdict::Stopped;
+            return m_result;
+        }
         if (!outputMatches(*reading.record.files, listing))
             return m_result;
         if (!repositoryIsWhole())
             return m_result;
+        m_result.version = m_productVersion.isEmpty() ? reading.record.versionString : m_productVersion;
         m_result.verdict = ReleaseCheck::Verdict::Passed;
         return m_result;
     }
 
 private:
-    ReleaseCheck stopped()
-    {
-        m_result.verdict = ReleaseCheck::Verdict::Stopped;
-        return m_result;
-    }
-
     bool recordIsOfACompleteRun(const RecordReading &reading)
     {
         switch (reading.result) {
@@ -75,25 +100,26 @@ private:
 
     // Every difference gets its line, so that the operator sees at once
     // whether a file was touched by hand or a run was cut short.
-    bool outputMatches(const QVector<RecordedFile> &recorded, const FolderListing &listing)
+    bool outputMatches(const QVector<RecordedFile> &recorded, const SizeCollector &listing)
     {
         QHash<QString, const RecordedFile *> byPath;
         for (const RecordedFile &file : recorded)
             byPath.insert(file.path, &file);
         int differences = 0;
         QSet<QString> present;
-        for (const ListedFile &file : listing.files) {
-            present.insert(file.path);
-            const RecordedFile *const expected = byPath.value(file.path);
+        for (const QString &path : listing.paths) {
+            present.insert(path);
+            const RecordedFile *const expected = byPath.value(path);
             if (!expected) {
-                m_log.appendLine(QStringLiteral("打包完成后新增：%1").arg(outputPath(file.path)));
+                m_log.appendLine(QStringLiteral("打包完成后新增：%1").arg(outputPath(path)));
                 ++differences;
-            } else if (expected->size != file.digest.size || expected->sha256 != file.digest.sha256) {
-                m_log.appendLine(QStringLiteral("打包完成后被改动：%1").arg(outputPath(file.path)));
+            } else if (expected->size != listing.sizes.value(path)) {
+                m_log.appendLine(QStringLiteral("打包完成后被改动：%1").arg(outputPath(path)));
                 ++differences;
+            } else {
+                m_result.expected.insert(path, {expected->sha256, QByteArray()});
+                m_result.sizes.insert(path, expected->size);
             }
-            m_result.sha256.insert(file.path, file.digest.sha256);
-            m_read.insert(file.path, file.digest);
         }
         for (const QString &path : listing.unreadable) {
             present.insert(path);
@@ -115,11 +141,12 @@ private:
 
     // Customers' installers trust Updates.xml: an archive it names that is
     // missing, empty or other than stated breaks every update, which is
-    // worse than no upload at all.
+    // worse than no upload at all. What can be told without reading the
+    // archives is told here; their SHA-1 is taken as they are written.
     bool repositoryIsWhole()
     {
         const QString updatesBelowOutput = m_repositoryBelowOutput + QStringLiteral("/Updates.xml");
-        if (!m_read.contains(updatesBelowOutput))
+        if (!m_result.sizes.contains(updatesBelowOutput))
             return true;
         const QString updatesPath = outputPath(updatesBelowOutput);
         const std::optional<RepositoryIndex> index = readRepositoryIndexAt(updatesPath);
@@ -127,38 +154,42 @@ private:
             m_log.appendLine(QStringLiteral("上传失败：在线仓库的 Updates.xml 无法读取：%1").arg(updatesPath));
             return false;
         }
+        m_productVersion = index->componentVersions.value(QStringLiteral("Starlingcraft"));
         bool whole = true;
         for (const IndexedArchive &archive : index->archives) {
-            const QString reason = problemWith(archive);
-            if (reason.isEmpty())
+            const QString path = m_repositoryBelowOutput + QLatin1Char('/') + archive.path;
+            const std::optional<ArchiveProblem> problem = problemWith(archive, path);
+            if (!problem)
                 continue;
             m_log.appendLine(QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：%2")
-                                 .arg(outputPath(m_repositoryBelowOutput + QLatin1Char('/') + archive.path), reason));
+                                 .arg(outputPath(path), archiveProblemText(*problem)));
             whole = false;
         }
         return whole;
     }
 
-    QString problemWith(const IndexedArchive &archive) const
+    std::optional<ArchiveProblem> problemWith(const IndexedArchive &archive, const QString &path)
     {
-        const QString path = m_repositoryBelowOutput + QLatin1Char('/') + archive.path;
-        if (!m_read.contains(path))
-            return QStringLiteral("文件不存在");
+        if (!m_result.sizes.contains(path))
+            return ArchiveProblem::Missing;
         // What a tool stopped while compressing leaves behind; no archive
         // of the framework is ever empty.
-        if (m_read.value(path).size == 0)
-            return QStringLiteral("文件是空的");
-        const QByteArray actual = m_read.value(path).sha1;
-        if (!archive.statedSha1.isEmpty() && archive.statedSha1 != actual)
-            return QStringLiteral("SHA-1 与 Updates.xml 中写的不同");
+        if (m_result.sizes.value(path) == 0)
+            return ArchiveProblem::Empty;
+        ExpectedContent &expected = m_result.expected[path];
+        expected.sha1 = archive.statedSha1;
         if (!archive.checksumFileBeside)
-            return QString();
+            return std::nullopt;
         const QString checksumPath = path + QStringLiteral(".sha1");
-        if (!m_read.contains(checksumPath))
-            return QStringLiteral("旁边没有 .sha1 文件");
-        if (sha1StatedAt(outputPath(checksumPath)) != actual)
-            return QStringLiteral("SHA-1 与它的 .sha1 文件中写的不同");
-        return QString();
+        if (!m_result.sizes.contains(checksumPath))
+            return ArchiveProblem::NoChecksumFile;
+        const QByteArray stated = sha1StatedAt(outputPath(checksumPath));
+        if (stated.isEmpty())
+            return ArchiveProblem::UnlikeChecksumFile;
+        if (!expected.sha1.isEmpty() && expected.sha1 != stated)
+            return ArchiveProblem::UnlikeIndex;
+        expected.sha1 = stated;
+        return std::nullopt;
     }
 
     const StagingLayout &m_layout;
@@ -166,7 +197,7 @@ private:
     const std::function<bool()> &m_stopRequested;
     const QString m_repositoryBelowOutput;
     ReleaseCheck m_result;
-    QHash<QString, FileDigest> m_read;  // the files of output/ that could be read
+    QString m_productVersion;
 };
 
 } // namespace

@@ -3,15 +3,23 @@
 #include "fsutil/FilePaths.h"
 #include "fsutil/TreeSize.h"
 #include "packaging/StagingLayout.h"
+#include "packaging/StagingLock.h"
 #include "publish/CredentialStore.h"
 #include "publish/ReleaseCheck.h"
+#include "publish/ReleaseVersion.h"
 #include "publish/ShareConnection.h"
 #include "publish/ShareName.h"
+#include "publish/ShareLease.h"
+#include "publish/ShareReadBack.h"
 #include "publish/TreePublication.h"
+#include "publish/UploadLeftovers.h"
 #include "tools/Cancellation.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -90,8 +98,50 @@ UploadOutcome reportPublication(const PublicationReport &report, const QString &
         log.appendLine(QStringLiteral("上传失败：%1 个文件夹未能创建，其中的文件未上传").arg(report.foldersSkipped));
     if (report.filesFailed > 0 || report.foldersSkipped > 0)
         return UploadOutcome::Incomplete;
-    log.appendLine(QStringLiteral("上传完成"));
     return UploadOutcome::Uploaded;
+}
+
+QString localTimeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString holderText(const LeaseHolder &holder)
+{
+    return QStringLiteral("%1 上的 %2（进程 %3）自 %4 起上传 %5")
+        .arg(holder.workstation, holder.user, QString::number(holder.processId), localTimeText(holder.started),
+             holder.release);
+}
+
+// Says who holds the share, or from whom it was taken; false when this
+// upload may not go on.
+bool reportLease(const ShareLease::Taking &taking, const QString &leasePath, LogSink &log)
+{
+    const QString minutes = QString::number(ShareLease::takeoverSeconds / 60);
+    switch (taking.outcome) {
+    case ShareLease::Taking::Outcome::Taken:
+        return true;
+    case ShareLease::Taking::Outcome::TakenOver:
+        if (!taking.previous)
+            log.appendLine(QStringLiteral("接管上传锁：上传锁 %1 最后写入于 %2，已超过 %3 分钟未续期")
+                               .arg(leasePath, localTimeText(taking.lastWritten), minutes));
+        else if (taking.holderGone)
+            log.appendLine(QStringLiteral("接管上传锁：%1，该进程已不在运行").arg(holderText(*taking.previous)));
+        else
+            log.appendLine(QStringLiteral("接管上传锁：%1，已超过 %2 分钟未续期").arg(holderText(*taking.previous), minutes));
+        return true;
+    case ShareLease::Taking::Outcome::Held:
+        if (taking.previous)
+            log.appendLine(QStringLiteral("上传失败：发布服务器正在被另一个上传使用：%1").arg(holderText(*taking.previous)));
+        else
+            log.appendLine(QStringLiteral("上传失败：发布服务器正在被另一个上传使用：上传锁 %1 最后写入于 %2")
+                               .arg(leasePath, localTimeText(taking.lastWritten)));
+        return false;
+    case ShareLease::Taking::Outcome::Failed:
+        break;
+    }
+    log.appendLine(QStringLiteral("上传失败：无法在发布服务器上创建上传锁 %1").arg(leasePath));
+    return false;
 }
 
 } // namespace
@@ -127,6 +177,7 @@ UploadJob::UploadJob(const QString &stagingFolder, const ReleaseShare &share, Sh
 UploadJob::~UploadJob()
 {
     tearDown();
+    m_stagingLock.reset();
     if (m_password)
         m_password->fill(QChar(0));
 }
@@ -170,6 +221,12 @@ StageEnd UploadJob::checkAndProbe()
         m_outcome = UploadOutcome::NothingToUpload;
         return StageEnd::EndRun;
     }
+    // A run that holds the folder may have emptied output just now: its
+    // lock is the better reason to give.
+    if (QFileInfo(m_layout.root).isDir() && !takeStagingFolder()) {
+        m_outcome = UploadOutcome::Refused;
+        return StageEnd::EndRun;
+    }
     if (!QFileInfo(m_layout.output).isDir()) {
         m_outcome = reportNothingToUpload(m_layout.output, log());
         return StageEnd::EndRun;
@@ -180,7 +237,9 @@ StageEnd UploadJob::checkAndProbe()
     const ReleaseCheck check = checkReleaseBeforeUpload(m_layout, log(), [&stop] { return stop.isRequested(); });
     switch (check.verdict) {
     case ReleaseCheck::Verdict::Passed:
-        m_sourceSha256 = check.sha256;
+        m_expected = check.expected;
+        m_sizes = check.sizes;
+        m_version = check.version;
         break;
     case ReleaseCheck::Verdict::Refused:
         m_outcome = UploadOutcome::Refused;
@@ -267,6 +326,26 @@ void UploadJob::closeConnection()
                              .arg(m_shareName, QString::fromUtf8(m_connection.failureText(code).c_str())));
 }
 
+bool UploadJob::takeStagingFolder()
+{
+    m_stagingLock = std::make_unique<StagingLock>(m_layout.lockFile, StagingLock::Work::Upload);
+    switch (m_stagingLock->take()) {
+    case StagingLock::Outcome::Taken:
+        return true;
+    case StagingLock::Outcome::HeldByRun:
+        log().appendLine(QStringLiteral("上传失败：打包文件夹正在被打包使用，打包结束后再上传：%1").arg(m_stagingFolder));
+        break;
+    case StagingLock::Outcome::HeldByUpload:
+        log().appendLine(QStringLiteral("上传失败：打包文件夹正在被另一个上传读取：%1").arg(m_stagingFolder));
+        break;
+    case StagingLock::Outcome::Failed:
+        log().appendLine(QStringLiteral("上传失败：无法锁定打包文件夹：%1").arg(m_layout.lockFile));
+        break;
+    }
+    m_stagingLock.reset();
+    return false;
+}
+
 StageEnd UploadJob::publish()
 {
     const unsigned long connectionError = m_needsConnection ? openConnection() : 0;
@@ -275,21 +354,113 @@ StageEnd UploadJob::publish()
         m_outcome = UploadOutcome::ConnectionRefused;
         return StageEnd::EndRun;
     }
-    const Cancellation &stop = cancellation();
-    const std::function<bool()> stopRequested = [&stop] { return stop.isRequested(); };
-    const QStringList everyFileWithADot{QStringLiteral("*.*")};
-    ProgressSink &progress = progressSink();
-    progress.beginStage(QStringLiteral("上传"));
-    progress.setStageTotal(treeBytes(m_layout.output, everyFileWithADot, QString(), stopRequested));
-    const PublicationReport report = publishTree(m_layout.output, m_repositoryPath, everyFileWithADot, log(), stopRequested,
-                                                 m_sourceSha256, progress.advancer());
+    publishHoldingTheLease();
     // Closed before the verdict, whatever the copy did: the connection is only
     // ever needed for this one copy.
     if (m_needsConnection)
         closeConnection();
-    m_outcome = reportPublication(report, m_layout.output, m_repositoryPath, log());
+    if (m_publication) {
+        m_outcome = reportPublication(*m_publication, m_layout.output, m_repositoryPath, log());
+        if (m_outcome == UploadOutcome::Uploaded && m_readBack == ReadBack::Damaged)
+            m_outcome = UploadOutcome::Incomplete;
+        if (m_outcome == UploadOutcome::Uploaded && m_readBack == ReadBack::Stopped) {
+            log().appendLine(QStringLiteral("上传已取消"));
+            m_outcome = UploadOutcome::Cancelled;
+        }
+    }
+    if (m_outcome == UploadOutcome::Uploaded)
+        log().appendLine(QStringLiteral("上传完成"));
     m_reported = true;
     return StageEnd::GoOn;
+}
+
+// The share's Updates.xml names the release that customers install now; a
+// release older than it would take them back, which is only ever meant
+// when the operator says so.
+bool UploadJob::refuseOlderRelease()
+{
+    const QString repositoryBelowOutput = QDir(m_layout.output).relativeFilePath(m_layout.repository);
+    const QString onShare = productVersionInRepository(
+        joinPath(joinPath(m_repositoryPath, repositoryBelowOutput), QStringLiteral("Updates.xml")));
+    if (onShare.isEmpty() || m_version.isEmpty() || compareReleaseVersions(m_version, onShare) >= 0)
+        return false;
+    if (m_options.allowOlder) {
+        log().appendLine(QStringLiteral("要上传的 %1 比发布服务器上的 %2 旧，按要求仍然上传").arg(m_version, onShare));
+        return false;
+    }
+    log().appendLine(QStringLiteral("上传失败：要上传的 %1 比发布服务器上的 %2 旧").arg(m_version, onShare));
+    m_olderRelease = {m_version, onShare};
+    m_outcome = UploadOutcome::OlderThanShare;
+    return true;
+}
+
+void UploadJob::publishHoldingTheLease()
+{
+    // The lease lives in the release folder, which the first upload makes.
+    if (!QDir().mkpath(m_repositoryPath)) {
+        PublicationReport noFolder;
+        noFolder.sourceFound = true;
+        m_publication = noFolder;
+        return;
+    }
+    ShareLease lease(m_repositoryPath, leaseHolderOfThisProcess(m_version, QDateTime::currentDateTimeUtc()));
+    const ShareLease::Taking taking = lease.take(QDateTime::currentDateTimeUtc());
+    if (!reportLease(taking, lease.path(), log())) {
+        m_outcome = taking.outcome == ShareLease::Taking::Outcome::Held ? UploadOutcome::ShareBusy
+                                                                        : UploadOutcome::Incomplete;
+        return;
+    }
+    removeUploadLeftovers(m_repositoryPath, log());
+    if (refuseOlderRelease())
+        return;
+
+    // Renewed from the worker, between the pieces it writes: as long as it
+    // writes, the lease says so.
+    const Cancellation &stop = cancellation();
+    QElapsedTimer sinceRenewal;
+    sinceRenewal.start();
+    bool leaseLost = false;
+    const std::function<bool()> stopRequested = [&] {
+        if (!leaseLost && sinceRenewal.elapsed() >= ShareLease::renewalSeconds * 1000) {
+            sinceRenewal.restart();
+            if (!lease.renew(QDateTime::currentDateTimeUtc())) {
+                leaseLost = true;
+                log().appendLine(QStringLiteral("上传失败：上传锁 %1 已被另一个上传接管，本次上传已停止").arg(lease.path()));
+            }
+        }
+        return leaseLost || stop.isRequested();
+    };
+    const QStringList everyFileWithADot{QStringLiteral("*.*")};
+    ProgressSink &progress = progressSink();
+    progress.beginStage(QStringLiteral("上传"));
+    progress.setStageTotal(treeBytes(m_layout.output, everyFileWithADot, QString(), stopRequested));
+    const PublicationReport report = publishTree(m_layout.output, m_repositoryPath, everyFileWithADot, log(),
+                                                 stopRequested, m_expected, progress.advancer(),
+                                                 m_options.verifyArchives);
+    if (leaseLost) {
+        m_outcome = UploadOutcome::Incomplete;
+        return;
+    }
+    m_publication = report;
+    if (report.stopped || report.filesFailed > 0 || report.foldersSkipped > 0)
+        return;
+    // The share is judged as a customer's installer finds it, not by what
+    // the copies said.
+    const QString repositoryBelowOutput = QDir(m_layout.output).relativeFilePath(m_layout.repository);
+    if (!m_sizes.contains(repositoryBelowOutput + QStringLiteral("/Updates.xml")))
+        return;
+    QHash<QString, qint64> uploadedSizes;
+    const QString prefix = repositoryBelowOutput + QLatin1Char('/');
+    for (auto file = m_sizes.cbegin(); file != m_sizes.cend(); ++file) {
+        if (file.key().startsWith(prefix))
+            uploadedSizes.insert(file.key().mid(prefix.size()), file.value());
+    }
+    m_readBack = readBackRepository(joinPath(m_repositoryPath, repositoryBelowOutput), uploadedSizes,
+                                    m_options.verifyArchives, log(), stopRequested);
+    if (leaseLost) {
+        m_publication.reset();
+        m_outcome = UploadOutcome::Incomplete;
+    }
 }
 
 void UploadJob::conclude()
@@ -299,6 +470,9 @@ void UploadJob::conclude()
         log().appendLine(QStringLiteral("上传已取消"));
         m_outcome = UploadOutcome::Cancelled;
     }
+    // Let go before the end is told, so that a run started on hearing it
+    // finds the staging folder free.
+    m_stagingLock.reset();
     const UploadOutcome outcome = m_outcome;
     finishAfterLines([this, outcome] { emit finished(outcome); });
 }

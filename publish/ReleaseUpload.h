@@ -2,6 +2,9 @@
 
 #include "jobs/Job.h"
 #include "packaging/StagingLayout.h"
+#include "publish/FilePublishing.h"
+#include "publish/ShareReadBack.h"
+#include "publish/TreePublication.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +15,7 @@
 
 class CredentialStore;
 class ShareConnection;
+class StagingLock;
 
 // The release share as configured for this site.
 struct ReleaseShare
@@ -33,30 +37,62 @@ QString releaseRepositoryPath(const QString &server);
 QString releaseCredentialService();
 
 enum class UploadOutcome {
-    Uploaded,           // every file of the output arrived
+    Uploaded,           // every file of the output arrived, and the share read back whole
     NotConfigured,      // no release server set
     NothingToUpload,    // the staging folder has no output
-    Refused,            // output is not what a complete run left, or its repository is not whole
+    Refused,            // output is not what a complete run left, its repository is not whole,
+                        // or a run or another upload holds the staging folder
     ConnectionRefused,  // the share was out of reach and the connection failed
-    Incomplete,         // files or folders did not arrive
+    Incomplete,         // files or folders did not arrive, or the share did not read back whole
     Cancelled,          // the operator stopped it: "上传已取消"
+    ShareBusy,          // another upload holds the share; nothing was written
+    OlderThanShare,     // the release is older than the share's, and that was not allowed
 };
 Q_DECLARE_METATYPE(UploadOutcome)
+
+// What the operator chose for one upload.
+struct UploadOptions
+{
+    // Publish a release older than the one on the share; without it such
+    // an upload is refused.
+    bool allowOlder = false;
+    // Read every archive on the share in full, before (to judge it
+    // unchanged) and after (to read the share back), so that one damaged
+    // without its size changing is written again.
+    bool verifyArchives = false;
+};
+
+// The two versions of an upload refused as older than the share's.
+struct OlderRelease
+{
+    QString release;  // the version being uploaded
+    QString onShare;  // the version the share's repository states
+};
 
 // Publishes the output folder of the staging folder into the repository
 // folder of the release share, connecting to the share first with the
 // configured account (or, without one, when the share root cannot be
-// reached as it is), and closing that connection afterwards. Only
-// what a complete run left is published: before the share is touched the
-// output is checked against the run's release record and its repository
-// against its Updates.xml (see checkReleaseBeforeUpload), and anything
-// amiss refuses the upload. Files already on the share with the same content
-// stay as they are, others are replaced, each in one step; the repository's
-// Updates.xml comes last and only when everything before it arrived (see
-// publishTree). Reports every file it tries and one closing line. The
-// password is looked up only for the connection and only while it is
-// opened. A stop ends the file being written (its partial copy removed) and
-// writes nothing further, so the share keeps its previous Updates.xml.
+// reached as it is), and closing that connection afterwards.
+//
+// The staging folder stays locked for the whole upload, so that no run
+// empties what it reads. Only what a complete run left is published: before
+// the share is touched the output is checked against the run's release
+// record by name and size and its repository against its Updates.xml (see
+// checkReleaseBeforeUpload), and every file is hashed as it is written and
+// put in place only when its bytes are the recorded ones.
+//
+// On the share the upload first takes its lease (see ShareLease), which it
+// renews while it writes; with the share held by another upload it writes
+// nothing. Holding it, it removes what cut-off uploads left, and refuses a
+// release older than the share's unless the options allow it. Files already
+// on the share with the same content stay as they are, others are replaced,
+// each in one step; the repository's Updates.xml comes last and only when
+// everything before it arrived (see publishTree). Then the repository is
+// read back from the share, and "上传完成" is said only when it reads back
+// whole. Reports every file it tries and one closing line. The password is
+// looked up only for the connection and only while it is opened. A stop
+// ends the file being written (its partial copy removed) and writes nothing
+// further, so the share keeps its previous Updates.xml.
 class UploadJob : public Job
 {
     Q_OBJECT
@@ -73,6 +109,12 @@ public:
     // Keeps the connection and the store it was given for its own lifetime.
     void adopt(std::unique_ptr<ShareConnection> connection, std::unique_ptr<CredentialStore> credentials);
 
+    // Before start().
+    void setOptions(const UploadOptions &options) { m_options = options; }
+
+    // After an OlderThanShare ending: the versions it named.
+    OlderRelease olderRelease() const { return m_olderRelease; }
+
 signals:
     void finished(UploadOutcome outcome);
 
@@ -80,6 +122,11 @@ private:
     StageEnd checkAndProbe();
     void lookUpPassword(const std::function<void(StageEnd)> &done);
     StageEnd publish();
+    // The part of the upload that writes to the share, which the lease
+    // covers.
+    void publishHoldingTheLease();
+    bool takeStagingFolder();
+    bool refuseOlderRelease();
     // 0 when connected, the system's error code otherwise.
     unsigned long openConnection();
     void reportRefusedConnection(unsigned long code);
@@ -93,7 +140,14 @@ private:
     const ReleaseShare m_share;
     ShareConnection &m_connection;
     CredentialStore &m_credentials;
-    QHash<QString, QByteArray> m_sourceSha256;  // of output's files, as checked
+    UploadOptions m_options;
+    std::unique_ptr<StagingLock> m_stagingLock;
+    QHash<QString, ExpectedContent> m_expected;  // output's files, as checked
+    QHash<QString, qint64> m_sizes;              // output's files, as checked
+    QString m_version;                           // the release in output
+    OlderRelease m_olderRelease;
+    std::optional<PublicationReport> m_publication;  // what the copies did, told after the connection is closed
+    std::optional<ReadBack> m_readBack;              // how the share read back after them
     const QString m_repositoryPath;
     const QString m_shareName;  // as the network provider knows it, "\\server\share"
     bool m_needsConnection = false;

@@ -52,6 +52,7 @@ std::optional<RepositoryIndex> readRepositoryIndex(const QByteArray &updatesXml)
         const QString version = childText(update, QStringLiteral("Version"));
         if (!isPlainName(name) || !isPlainName(version))
             return std::nullopt;
+        index.componentVersions.insert(name, version);
         const QString prefix = name + QLatin1Char('/') + version;
         const QStringList archives =
             childText(update, QStringLiteral("DownloadableArchives")).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -102,4 +103,23 @@ std::optional<RepositoryIndex> readRepositoryIndexAt(const QString &updatesXmlPa
 QByteArray sha1StatedAt(const QString &checksumFilePath)
 {
     return statedSha1(readSmallFile(checksumFilePath));
+}
+
+QString archiveProblemText(ArchiveProblem problem)
+{
+    switch (problem) {
+    case ArchiveProblem::Missing:
+        return QStringLiteral("文件不存在");
+    case ArchiveProblem::Empty:
+        return QStringLiteral("文件是空的");
+    case ArchiveProblem::NoChecksumFile:
+        return QStringLiteral("旁边没有 .sha1 文件");
+    case ArchiveProblem::UnlikeIndex:
+        return QStringLiteral("SHA-1 与 Updates.xml 中写的不同");
+    case ArchiveProblem::UnlikeChecksumFile:
+        return QStringLiteral("SHA-1 与它的 .sha1 文件中写的不同");
+    case ArchiveProblem::SizeUnlikeUploaded:
+        return QStringLiteral("大小与上传的文件不同");
+    }
+    return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,6 +28,7 @@ struct IndexedArchive
 struct RepositoryIndex
 {
     QVector<IndexedArchive> archives;
+    QMap<QString, QString> componentVersions;  // by component name
 
     // Every file an installer fetches through the index: the archives and
     // the ".sha1" files beside the data archives.
@@ -44,3 +46,17 @@ std::optional<RepositoryIndex> readRepositoryIndexAt(const QString &updatesXmlPa
 // hexadecimal digits and nothing else, and a line end added by hand is
 // allowed.
 QByteArray sha1StatedAt(const QString &checksumFilePath);
+
+// What can be wrong with an archive that an Updates.xml names, as the check
+// before an upload and the reading back after it find it.
+enum class ArchiveProblem {
+    Missing,
+    Empty,
+    NoChecksumFile,        // a data archive without its ".sha1"
+    UnlikeIndex,           // its SHA-1 is not the one Updates.xml states
+    UnlikeChecksumFile,    // its SHA-1 is not the one its ".sha1" states
+    SizeUnlikeUploaded,    // on the share: not the size of the file uploaded
+};
+
+// The words for a problem, as the lines about an archive end.
+QString archiveProblemText(ArchiveProblem problem);

@@ -31,14 +31,15 @@ class TreePublication
 {
 public:
     TreePublication(const QString &sourceDir, const QString &targetDir, LogSink &log,
-                    const std::function<bool()> &stopRequested, const QHash<QString, QByteArray> &sourceSha256,
-                    const std::function<void(qint64)> &bytesDone)
+                    const std::function<bool()> &stopRequested, const QHash<QString, ExpectedContent> &expected,
+                    const std::function<void(qint64)> &bytesDone, bool verifyArchives)
         : m_sourceDir(sourceDir)
         , m_targetDir(targetDir)
         , m_log(log)
         , m_stopRequested(stopRequested)
-        , m_sourceSha256(sourceSha256)
+        , m_expected(expected)
         , m_bytesDone(bytesDone)
+        , m_verifyArchives(verifyArchives)
     {
     }
 
@@ -178,26 +179,45 @@ private:
 
     // Reading a whole archive back over the network would cost as much as
     // writing it, so an archive is judged by the SHA-1 the framework keeps
-    // beside it. The size was compared already.
+    // beside it, unless the operator asked for the full read. The size was
+    // compared already.
     bool sameContent(const QString &relativePath, const QString &sourcePath, const QString &targetPath)
     {
         const QString checksum = relativePath + QStringLiteral(".sha1");
         if (m_sourceFiles.contains(checksum.toCaseFolded())) {
             const QByteArray sourceSha1 = sha1StatedAt(joinPath(m_sourceDir, checksum));
-            return !sourceSha1.isEmpty() && sourceSha1 == sha1StatedAt(joinPath(m_targetDir, checksum));
+            if (sourceSha1.isEmpty() || sourceSha1 != sha1StatedAt(joinPath(m_targetDir, checksum)))
+                return false;
+            return !m_verifyArchives || digestOf(targetPath).sha1 == sourceSha1;
         }
-        const QByteArray sourceSha256 = m_sourceSha256.contains(relativePath)
-                                            ? m_sourceSha256.value(relativePath)
-                                            : digestOf(sourcePath);
-        return !sourceSha256.isEmpty() && sourceSha256 == digestOf(targetPath);
+        const QByteArray sourceSha256 = m_expected.contains(relativePath)
+                                            ? m_expected.value(relativePath).sha256
+                                            : digestOf(sourcePath).sha256;
+        return !sourceSha256.isEmpty() && sourceSha256 == digestOf(targetPath).sha256;
     }
 
-    QByteArray digestOf(const QString &path)
+    FileDigest digestOf(const QString &path)
     {
-        const FileDigest digest = digestFile(path, m_stopRequested);
+        const FileDigest digest = digestFile(path, m_stopRequested, m_verifyArchives);
         if (digest.result == FileDigest::Result::Stopped)
             m_report.stopped = true;
-        return digest.result == FileDigest::Result::Read ? digest.sha256 : QByteArray();
+        return digest.result == FileDigest::Result::Read ? digest : FileDigest();
+    }
+
+    // The bytes that went out are not what the release is: the file stays
+    // off the share, and the operator learns which it was.
+    void reportUnlikeExpected(PublishResult result, const QString &relativePath, const QString &sourcePath)
+    {
+        if (result == PublishResult::UnlikeRecord) {
+            m_log.appendLine(QStringLiteral("上传失败：%1 上传时读出的内容与发布记录不符，未放到服务器上").arg(sourcePath));
+            return;
+        }
+        if (result != PublishResult::UnlikeStatedSha1)
+            return;
+        const bool checksumFileBeside = m_sourceFiles.contains((relativePath + QStringLiteral(".sha1")).toCaseFolded());
+        m_log.appendLine(QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：%2")
+                             .arg(sourcePath, archiveProblemText(checksumFileBeside ? ArchiveProblem::UnlikeChecksumFile
+                                                                                    : ArchiveProblem::UnlikeIndex)));
     }
 
     bool publishOne(const QString &relativePath)
@@ -213,8 +233,9 @@ private:
             return true;
         }
         FileByteCount count(m_bytesDone);
-        const PublishResult result =
-            publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested, count.piecesWritten());
+        const PublishResult result = publishFile(sourcePath, joinPath(m_targetDir, relativePath), {}, m_stopRequested,
+                                                 count.piecesWritten(), m_expected.value(relativePath));
+        reportUnlikeExpected(result, relativePath, sourcePath);
         // A published file was told whole, piece by piece.
         if (result != PublishResult::Published && result != PublishResult::Stopped)
             count.tellTheRest([&sourcePath] { return QFileInfo(sourcePath).size(); });
@@ -234,8 +255,9 @@ private:
     const QString m_targetDir;
     LogSink &m_log;
     const std::function<bool()> &m_stopRequested;
-    const QHash<QString, QByteArray> &m_sourceSha256;
+    const QHash<QString, ExpectedContent> &m_expected;
     const std::function<void(qint64)> &m_bytesDone;
+    const bool m_verifyArchives;
     PublicationReport m_report;
     QStringList m_foldersSkipped;
     QSet<QString> m_sourceFiles;  // case folded
@@ -248,8 +270,9 @@ private:
 
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
                               LogSink &log, const std::function<bool()> &stopRequested,
-                              const QHash<QString, QByteArray> &sourceSha256,
-                              const std::function<void(qint64)> &bytesDone)
+                              const QHash<QString, ExpectedContent> &expected,
+                              const std::function<void(qint64)> &bytesDone, bool verifyArchives)
 {
-    return TreePublication(sourceDir, targetDir, log, stopRequested, sourceSha256, bytesDone).publish(patterns);
+    return TreePublication(sourceDir, targetDir, log, stopRequested, expected, bytesDone, verifyArchives)
+        .publish(patterns);
 }

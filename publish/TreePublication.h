@@ -1,5 +1,7 @@
 #pragma once
 
+#include "publish/FilePublishing.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
@@ -52,12 +54,18 @@ struct PublicationReport
 // asked before every file and between the pieces of a large one: once it
 // answers yes nothing more is written (a file cut short is removed), so the
 // metadata of a stopped publication is held back as after a failure.
-// sourceSha256, when it holds a file's SHA-256 (by relative path), spares
-// reading that file again. bytesDone, when given, hears the bytes of every
+// expected, by relative path, holds what each file's bytes must be: the
+// bytes are hashed as they are written, and a file whose bytes are not the
+// expected ones is not put in place and counts as failed, with a line that
+// names it. Its SHA-256 also stands for the source's when a file on the
+// target is compared with it. With verifyArchives an archive on the target
+// is read in full to judge it unchanged, and not only by its ".sha1", so
+// that an archive damaged on the target without its size changing is
+// written again. bytesDone, when given, hears the bytes of every
 // file tried, as its pieces are written, and for a file that failed or was
 // left as it is what was not written: the bytes treeBytes counts, less the
 // files never tried.
 PublicationReport publishTree(const QString &sourceDir, const QString &targetDir, const QStringList &patterns,
                               LogSink &log, const std::function<bool()> &stopRequested = {},
-                              const QHash<QString, QByteArray> &sourceSha256 = {},
-                              const std::function<void(qint64)> &bytesDone = {});
+                              const QHash<QString, ExpectedContent> &expected = {},
+                              const std::function<void(qint64)> &bytesDone = {}, bool verifyArchives = false);

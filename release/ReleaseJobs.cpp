@@ -67,12 +67,14 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom star
     return job;
 }
 
-UploadJob *makeUploadJob(const QString &stagingFolder, StartedFrom startedFrom, QObject *parent)
+UploadJob *makeUploadJob(const QString &stagingFolder, const UploadOptions &options, StartedFrom startedFrom,
+                         QObject *parent)
 {
     auto connection = makeShareConnection();
     auto credentials = std::make_unique<KeychainCredentialStore>();
     auto *job = new UploadJob(stagingFolder, configuredReleaseShare(), *connection, *credentials, parent);
     job->adopt(std::move(connection), std::move(credentials));
+    job->setOptions(options);
     keepLog(*job, QStringLiteral("upload"), runLogHeaderOfThisProcess(startedFrom).uploadLines(stagingFolder, site));
     return job;
 }

@@ -10,6 +10,7 @@ class PackagingJob;
 class QObject;
 class UploadJob;
 struct ReleaseShare;
+struct UploadOptions;
 
 // What the operator asked a packaging run for: the window's fields and
 // check boxes, or the command line's values.
@@ -30,7 +31,8 @@ struct PackagingRequest
 // and the values it goes by. The job is not started yet: the caller
 // connects to it, then calls start().
 PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom startedFrom, QObject *parent);
-UploadJob *makeUploadJob(const QString &stagingFolder, StartedFrom startedFrom, QObject *parent);
+UploadJob *makeUploadJob(const QString &stagingFolder, const UploadOptions &options, StartedFrom startedFrom,
+                         QObject *parent);
 
 // The release share as settings.ini in the working folder names it.
 ReleaseShare configuredReleaseShare();

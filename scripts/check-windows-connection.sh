@@ -36,8 +36,9 @@ compile_only fsutil/FileAttributesWindows.cpp
 compile_only fsutil/WindowsFileCopy.cpp
 # The tools' job object and creation flags.
 compile_only tools/ProcessTreeWindows.cpp
-# Whether a killed run's tool is still alive, for the staging lock.
-compile_only tools/ProcessTreeAliveWindows.cpp
+# Whether a process, or a killed run's tool, is still alive: for the
+# staging lock and the share's upload lease.
+compile_only tools/ProcessLivenessWindows.cpp
 # The console's Ctrl+C and close.
 compile_only command/ConsoleInterruptWindows.cpp
 # The task-bar button's progress (ITaskbarList3).

@@ -11,11 +11,14 @@
 #include "support/FileTree.h"
 #include "support/LocalShare.h"
 #include "support/SampleRelease.h"
+#include "support/CollectingLog.h"
 #include "support/SampleWindow.h"
 #include "support/ScriptedTool.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -105,6 +108,35 @@ QStringList screenAfter(const QByteArray &bytes)
 }
 #endif
 
+// Starts the console command in a folder; whileRunning, when given, runs
+// with the process once it has started.
+CommandResult runCommandIn(const QString &folder, const QStringList &arguments,
+                           const std::function<void(QProcess &)> &whileRunning = {},
+                           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess command;
+    command.setWorkingDirectory(folder);
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral(RELEASE_COMMAND_PATH), arguments);
+    CommandResult result;
+    if (!command.waitForStarted(30000))
+        return result;
+    if (whileRunning)
+        whileRunning(command);
+    command.waitForFinished(120000);
+    result.exitCode = command.exitCode();
+    result.exitStatus = command.exitStatus();
+    result.output = command.readAllStandardOutput();
+    const QString output = QString::fromUtf8(result.output);
+    result.lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : result.lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    result.errors = QString::fromUtf8(command.readAllStandardError());
+    return result;
+}
+
 // The sample release with the settings.ini a pipeline machine would have:
 // the stand-in tool folders, the staging folder, the plug-in server and a
 // local folder standing in for the release server.
@@ -139,28 +171,10 @@ public:
 
     // Starts the command in the sample's folder; whileRunning, when given,
     // runs with the process once it has started.
-    CommandResult run(const QStringList &arguments, const std::function<void(QProcess &)> &whileRunning = {})
+    CommandResult run(const QStringList &arguments, const std::function<void(QProcess &)> &whileRunning = {},
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcess command;
-        command.setWorkingDirectory(sample.folder());
-        command.start(QStringLiteral(RELEASE_COMMAND_PATH), arguments);
-        CommandResult result;
-        if (!command.waitForStarted(30000))
-            return result;
-        if (whileRunning)
-            whileRunning(command);
-        command.waitForFinished(120000);
-        result.exitCode = command.exitCode();
-        result.exitStatus = command.exitStatus();
-        result.output = command.readAllStandardOutput();
-        const QString output = QString::fromUtf8(result.output);
-        result.lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (QString &line : result.lines) {
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-        }
-        result.errors = QString::fromUtf8(command.readAllStandardError());
-        return result;
+        return runCommandIn(sample.folder(), arguments, whileRunning, environment);
     }
 
     // Starts the command in the sample's folder inside `script`, which puts
@@ -272,6 +286,137 @@ bool processIsRunning(qint64 processId)
 }
 #endif
 
+
+// A release share on a local folder and the desks that upload to it, each
+// with a staging folder of its own whose output a complete run recorded.
+class UploadDesks
+{
+public:
+    UploadDesks()
+    {
+        // The release folder as a first upload leaves it, so that the lease
+        // is an upload's first change of the share.
+        QDir().mkpath(shareRepository());
+        QSettings settings(folder() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+        settings.setValue(releaseServerKey(), localShareServer(host()));
+    }
+
+    QString folder() const { return m_root.path(); }
+    QString host() const { return folder() + QStringLiteral("/release-host"); }
+    QString shareRoot() const { return host() + QStringLiteral("/download"); }
+    QString shareRepository() const { return shareRoot() + QStringLiteral("/repository"); }
+    QString shareIndex() const { return shareRepository() + QStringLiteral("/repository/Updates.xml"); }
+    // The release folder as the command names it.
+    QString remoteRepository() const
+    {
+        return QStringLiteral("//") + localShareServer(host()) + QStringLiteral("/download/repository");
+    }
+
+    // A staging folder whose output holds an installer and a repository of
+    // the components, the product's last.
+    QString stage(const QString &name, const QVector<FixtureComponent> &components, const QString &metadataName)
+    {
+        const QString staging = folder() + QLatin1Char('/') + name;
+        const QString version = components.constLast().version;
+        FileTree::writeFileAt(staging + QStringLiteral("/output/installer_") + version + QStringLiteral(".exe"),
+                              "installer of " + version.toUtf8());
+        writeRepository(staging + QStringLiteral("/output/repository"), components, metadataName,
+                        "combined metadata of " + version.toUtf8());
+        recordCompleteRun(staging);
+        return staging;
+    }
+
+    CommandResult upload(const QString &staging, const QStringList &options = {},
+                         const std::function<void(QProcess &)> &whileRunning = {},
+                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        return runCommandIn(folder(), QStringList{QStringLiteral("upload"), QStringLiteral("--staging"), staging} + options,
+                            whileRunning, environment);
+    }
+
+private:
+    QTemporaryDir m_root;
+};
+
+QVector<FixtureComponent> productRelease(const QString &version)
+{
+    // RuntimeEnv the same in every release, byte for byte: nothing of it is
+    // written again, and only the product's archives get new names.
+    return {{QStringLiteral("RuntimeEnv"), QStringLiteral("1.0"), QByteArray(8 * 1024, 'r'), QByteArray(4 * 1024, 'm')},
+            {QStringLiteral("Starlingcraft"), version, QByteArray(4 * 1024, version.back().toLatin1()),
+             "product meta " + version.toUtf8()}};
+}
+
+#ifdef Q_OS_UNIX
+// The command with the share's changes counted below shareFolder: at
+// change number `at` it fails, is killed or is stopped, and `fired` is made.
+QProcessEnvironment withShareFault(const QString &shareFolder, int at, const QString &kind, const QString &fired)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SHARE_FAULTS_PATH));
+    environment.insert(QStringLiteral("SHARE_FAULT_UNDER"), shareFolder);
+    environment.insert(QStringLiteral("SHARE_FAULT_AT"), QString::number(at));
+    environment.insert(QStringLiteral("SHARE_FAULT_KIND"), kind);
+    environment.insert(QStringLiteral("SHARE_FAULT_FIRED"), fired);
+    return environment;
+}
+
+// Waits until the command stopped itself at its fault.
+bool waitUntilStopped(const QString &fired)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(fired)) {
+        if (waited.hasExpired(60000))
+            return false;
+        QTest::qWait(20);
+    }
+    QTest::qWait(100);
+    return true;
+}
+#endif
+
+// What an installer finds on the share, read without the tool's own code:
+// every archive that Updates.xml names, checked against the SHA-1 stated
+// for it. Empty when the repository is readable.
+QStringList archivesUnlikeTheirIndex(const QString &repository)
+{
+    const QString updates = QString::fromUtf8(FileTree::readFile(repository + QStringLiteral("/Updates.xml")));
+    if (updates.isEmpty())
+        return {QStringLiteral("Updates.xml missing")};
+    QStringList problems;
+    const auto sha1Of = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(); };
+    static const QRegularExpression package(QStringLiteral(
+        "<Name>(.*?)</Name>\\s*<Version>(.*?)</Version>\\s*<DownloadableArchives>(.*?)</DownloadableArchives>\\s*<SHA1>(.*?)</SHA1>"));
+    for (auto match = package.globalMatch(updates); match.hasNext();) {
+        const QRegularExpressionMatch component = match.next();
+        const QString prefix = repository + QLatin1Char('/') + component.captured(1) + QLatin1Char('/') + component.captured(2);
+        const QString archive = prefix + component.captured(3);
+        if (sha1Of(FileTree::readFile(archive)) != FileTree::readFile(archive + QStringLiteral(".sha1")).trimmed()
+            || !QFileInfo::exists(archive))
+            problems.append(archive);
+        if (sha1Of(FileTree::readFile(prefix + QStringLiteral("meta.7z"))) != component.captured(4).toLatin1())
+            problems.append(prefix + QStringLiteral("meta.7z"));
+    }
+    static const QRegularExpression metadata(QStringLiteral("<SHA1>(\\w+)</SHA1>\\s*<MetadataName>(.*?)</MetadataName>"));
+    const QRegularExpressionMatch combined = metadata.match(updates);
+    if (!combined.hasMatch()
+        || sha1Of(FileTree::readFile(repository + QLatin1Char('/') + combined.captured(2))) != combined.captured(1).toLatin1())
+        problems.append(QStringLiteral("combined metadata"));
+    return problems;
+}
+
+QStringList temporaryCopiesBelow(const QString &folder)
+{
+    return FileTree::filesBelow(folder).filter(QRegularExpression(QStringLiteral("\\.uploading$")));
+}
+
+void copyTree(const QString &from, const QString &to)
+{
+    for (const QString &file : FileTree::filesBelow(from))
+        FileTree::writeFileAt(to + QLatin1Char('/') + file, FileTree::readFile(from + QLatin1Char('/') + file));
+}
+
 const QString noRecordLine = QStringLiteral("上传失败：没有发布记录 %1，output 不是一次完成的打包留下的；请重新打包");
 
 } // namespace
@@ -329,6 +474,12 @@ private slots:
     void aRunStoppedByItsChecksKeepsThePreviousRelease();
     void settingsAreSaidOnceAtTheStart_data();
     void settingsAreSaidOnceAtTheStart();
+    void secondUploadToAShareInUseIsRefusedBeforeItWrites();
+    void runAndUploadRefuseEachOtherOnOneStagingFolder();
+    void bytesChangedAfterTheCheckAreNotPublished();
+    void olderReleaseIsRefusedUnlessAllowed();
+    void faultAtAnyChangeOfTheShareLeavesItReadable_data();
+    void faultAtAnyChangeOfTheShareLeavesItReadable();
 };
 
 void ReleaseCommandTest::completeRunGivesTheWindowsLinesAndExitsZero()
@@ -1642,6 +1793,222 @@ void ReleaseCommandTest::settingsAreSaidOnceAtTheStart()
     // Said once: nothing of it in the lines after the first.
     for (const QString &line : firstLines.mid(0, firstLines.size() - 1))
         QCOMPARE(result.lines.count(line), 1);
+
+void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("stops the first upload with a preloaded library");
+#else
+    UploadDesks desks;
+    const QString deskA = desks.stage(QStringLiteral("desk-a"), productRelease(QStringLiteral("V1.5.2.3.4")),
+                                      QStringLiteral("2024-05-17-1200_meta.7z"));
+    const QString deskB = desks.stage(QStringLiteral("desk-b"), productRelease(QStringLiteral("V1.5.2.3.5")),
+                                      QStringLiteral("2024-05-17-1300_meta.7z"));
+    const QString fired = desks.folder() + QStringLiteral("/stopped");
+    // The first upload stops at its third change of the share: past making
+    // sure of the release folder and taking the lease.
+    CommandResult second;
+    CommandResult sameStaging;
+    FileStates whileHeld;
+    QByteArray lease;
+    qint64 firstProcess = 0;
+    const CommandResult first = desks.upload(deskA, {}, [&](QProcess &upload) {
+        firstProcess = upload.processId();
+        QVERIFY(waitUntilStopped(fired));
+        lease = FileTree::readFile(desks.shareRepository() + QStringLiteral("/.starlingcraft-upload.lease"));
+        whileHeld = fileStatesBelow(desks.shareRoot());
+        second = desks.upload(deskB);
+        sameStaging = desks.upload(deskA);
+        const FileStates afterBoth = fileStatesBelow(desks.shareRoot());
+        ::kill(static_cast<pid_t>(upload.processId()), SIGCONT);
+        QCOMPARE(afterBoth, whileHeld);
+    }, withShareFault(desks.shareRoot(), 3, QStringLiteral("stop"), fired));
+
+    QVERIFY(!lease.isEmpty());
+    QMap<QString, QString> fields;
+    for (const QString &line : QString::fromUtf8(lease).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        fields.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+    const QString since = QDateTime::fromString(fields.value(QStringLiteral("started")), Qt::ISODate)
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QCOMPARE(second.exitCode, 2);
+    QCOMPARE(second.lines, QStringList{QStringLiteral("上传失败：发布服务器正在被另一个上传使用：%1 上的 %2（进程 %3）自 %4 起上传 V1.5.2.3.4")
+                                           .arg(fields.value(QStringLiteral("workstation")), fields.value(QStringLiteral("user")),
+                                                fields.value(QStringLiteral("process")), since)});
+    QCOMPARE(fields.value(QStringLiteral("process")).toLongLong(), firstProcess);
+    QCOMPARE(sameStaging.exitCode, 2);
+    QCOMPARE(sameStaging.lines, QStringList{QStringLiteral("上传失败：打包文件夹正在被另一个上传读取：%1").arg(deskA)});
+
+    QCOMPARE(first.exitCode, 0);
+    QCOMPARE(first.lines.constLast(), QStringLiteral("上传完成"));
+    QCOMPARE(FileTree::readFile(desks.shareIndex()), FileTree::readFile(deskA + QStringLiteral("/output/repository/Updates.xml")));
+    QVERIFY(!QFileInfo::exists(desks.shareRepository() + QStringLiteral("/.starlingcraft-upload.lease")));
+    // The share is free again.
+    const CommandResult after = desks.upload(deskB);
+    QCOMPARE(after.exitCode, 0);
+    QCOMPARE(archivesUnlikeTheirIndex(desks.shareRepository() + QStringLiteral("/repository")), QStringList());
+#endif
+}
+
+void ReleaseCommandTest::runAndUploadRefuseEachOtherOnOneStagingFolder()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("stops the upload with a preloaded library and the run with SIGINT");
+#else
+    CommandFixture fixture;
+    QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
+    QCOMPARE(fixture.run(fixture.packageArguments()).exitCode, 0);
+    const QString staging = fixture.sample.stagingFolder();
+    const QString output = StagingLayout(staging).output;
+    const FileStates packaged = fileStatesBelow(output);
+
+    // A run while an upload reads the output.
+    const QString fired = fixture.sample.folder() + QStringLiteral("/stopped");
+    CommandResult run;
+    const CommandResult upload = fixture.run({QStringLiteral("upload")}, [&](QProcess &uploading) {
+        QVERIFY(waitUntilStopped(fired));
+        run = fixture.run(fixture.packageArguments());
+        ::kill(static_cast<pid_t>(uploading.processId()), SIGCONT);
+    }, withShareFault(fixture.releaseHost(), 1, QStringLiteral("stop"), fired));
+
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.lines.constLast(), QStringLiteral("打包文件夹正在被上传读取，上传结束后再打包：%1").arg(staging));
+    QCOMPARE(fileStatesBelow(output), packaged);
+    QCOMPARE(upload.exitCode, 0);
+    QCOMPARE(upload.lines.constLast(), QStringLiteral("上传完成"));
+
+    // An upload while a run builds.
+    StandInTools &tools = fixture.sample.tools();
+    tools.setMode(QStringLiteral("repogen"), QStringLiteral("hang"));
+    CommandResult uploadDuringRun;
+    const FileStates published = fileStatesBelow(fixture.shareRepository());
+    const int repogenCalls = tools.calls(QStringLiteral("repogen")).size();
+    fixture.run(fixture.packageArguments(), [&](QProcess &running) {
+        QTRY_VERIFY_WITH_TIMEOUT(tools.calls(QStringLiteral("repogen")).size() > repogenCalls, 60000);
+        uploadDuringRun = fixture.run({QStringLiteral("upload")});
+        ::kill(static_cast<pid_t>(running.processId()), SIGINT);
+    });
+    QCOMPARE(uploadDuringRun.exitCode, 2);
+    QCOMPARE(uploadDuringRun.lines,
+             QStringList{QStringLiteral("上传失败：打包文件夹正在被打包使用，打包结束后再上传：%1").arg(staging)});
+    QCOMPARE(fileStatesBelow(fixture.shareRepository()), published);
+#endif
+}
+
+void ReleaseCommandTest::bytesChangedAfterTheCheckAreNotPublished()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("stops the upload with a preloaded library");
+#else
+    UploadDesks desks;
+    const QString staging = desks.stage(QStringLiteral("desk"), productRelease(QStringLiteral("V1.5.2.3.4")),
+                                        QStringLiteral("2024-05-17-1200_meta.7z"));
+    const QString installer = staging + QStringLiteral("/output/installer_V1.5.2.3.4.exe");
+    const QString fired = desks.folder() + QStringLiteral("/stopped");
+
+    // Past the check, at its first change of the share, one byte of the
+    // installer changes; its size stays.
+    const CommandResult upload = desks.upload(staging, {}, [&](QProcess &uploading) {
+        QVERIFY(waitUntilStopped(fired));
+        QByteArray bytes = FileTree::readFile(installer);
+        bytes[0] = 'X';
+        FileTree::writeFileAt(installer, bytes);
+        ::kill(static_cast<pid_t>(uploading.processId()), SIGCONT);
+    }, withShareFault(desks.shareRoot(), 1, QStringLiteral("stop"), fired));
+
+    QCOMPARE(upload.exitCode, 1);
+    const int refusal = upload.lines.indexOf(
+        QStringLiteral("上传失败：%1 上传时读出的内容与发布记录不符，未放到服务器上").arg(installer));
+    QVERIFY2(refusal >= 0, qPrintable(upload.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(upload.lines.value(refusal + 1), QStringLiteral("copy %1 0").arg(installer));
+    QVERIFY(!upload.lines.contains(QStringLiteral("上传完成")));
+    QVERIFY(!QFileInfo::exists(desks.shareRepository() + QStringLiteral("/installer_V1.5.2.3.4.exe")));
+    QVERIFY(!QFileInfo::exists(desks.shareIndex()));
+    QCOMPARE(temporaryCopiesBelow(desks.shareRoot()), QStringList());
+#endif
+}
+
+void ReleaseCommandTest::olderReleaseIsRefusedUnlessAllowed()
+{
+    UploadDesks desks;
+    const QString newer = desks.stage(QStringLiteral("newer"), productRelease(QStringLiteral("V1.5.2.3.10")),
+                                      QStringLiteral("2024-05-17-1200_meta.7z"));
+    const QString older = desks.stage(QStringLiteral("older"), productRelease(QStringLiteral("V1.5.2.3.9")),
+                                      QStringLiteral("2024-05-10-1200_meta.7z"));
+    QCOMPARE(desks.upload(newer).exitCode, 0);
+    const FileStates published = fileStatesBelow(desks.shareRoot());
+
+    const CommandResult refused = desks.upload(older);
+
+    QCOMPARE(refused.exitCode, 2);
+    QCOMPARE(refused.lines, QStringList{QStringLiteral("上传失败：要上传的 V1.5.2.3.9 比发布服务器上的 V1.5.2.3.10 旧")});
+    QCOMPARE(fileStatesBelow(desks.shareRoot()), published);
+
+    const CommandResult allowed = desks.upload(older, {QStringLiteral("--allow-older")});
+
+    QCOMPARE(allowed.exitCode, 0);
+    QCOMPARE(allowed.lines.constFirst(),
+             QStringLiteral("要上传的 V1.5.2.3.9 比发布服务器上的 V1.5.2.3.10 旧，按要求仍然上传"));
+    QCOMPARE(allowed.lines.constLast(), QStringLiteral("上传完成"));
+    QCOMPARE(FileTree::readFile(desks.shareIndex()), FileTree::readFile(older + QStringLiteral("/output/repository/Updates.xml")));
+    // The same release again, or a newer one, needs no permission.
+    QCOMPARE(desks.upload(older).exitCode, 0);
+    QCOMPARE(desks.upload(newer).exitCode, 0);
+}
+
+void ReleaseCommandTest::faultAtAnyChangeOfTheShareLeavesItReadable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("each change fails in turn") << QStringLiteral("fail");
+    QTest::newRow("killed at each change in turn") << QStringLiteral("kill");
+}
+
+void ReleaseCommandTest::faultAtAnyChangeOfTheShareLeavesItReadable()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("counts the share's changes with a preloaded library");
+#else
+    QFETCH(QString, kind);
+
+    UploadDesks desks;
+    const QString previous = desks.stage(QStringLiteral("previous"), productRelease(QStringLiteral("V1.5.2.3.3")),
+                                         QStringLiteral("2024-05-10-1200_meta.7z"));
+    const QString next = desks.stage(QStringLiteral("next"), productRelease(QStringLiteral("V1.5.2.3.4")),
+                                     QStringLiteral("2024-05-17-1200_meta.7z"));
+    QCOMPARE(desks.upload(previous).exitCode, 0);
+    const QString before = desks.folder() + QStringLiteral("/share-before");
+    copyTree(desks.shareRoot(), before);
+    const QByteArray nextIndex = FileTree::readFile(next + QStringLiteral("/output/repository/Updates.xml"));
+    const QString repository = desks.shareRepository() + QStringLiteral("/repository");
+
+    bool pastTheLast = false;
+    for (int at = 1; !pastTheLast; ++at) {
+        QVERIFY2(at < 200, "the upload never got past its faults");
+        QVERIFY(QDir(desks.shareRoot()).removeRecursively());
+        copyTree(before, desks.shareRoot());
+        const QString fired = desks.folder() + QStringLiteral("/fired-%1").arg(at);
+        const CommandResult faulted =
+            desks.upload(next, {}, {}, withShareFault(desks.shareRoot(), at, kind, fired));
+        pastTheLast = !QFileInfo::exists(fired);
+        const QString where = QStringLiteral("%1 at change %2: %3").arg(kind).arg(at).arg(QString::fromUtf8(FileTree::readFile(fired)));
+
+        QVERIFY2(archivesUnlikeTheirIndex(repository).isEmpty(), qPrintable(where));
+        if (faulted.lines.contains(QStringLiteral("上传完成")))
+            QVERIFY2(FileTree::readFile(desks.shareIndex()) == nextIndex, qPrintable(where));
+        if (kind == QLatin1String("kill") && !pastTheLast)
+            QVERIFY2(faulted.exitStatus == QProcess::CrashExit, qPrintable(where));
+
+        const CommandResult rerun = desks.upload(next);
+        QVERIFY2(rerun.exitCode == 0, qPrintable(where + QLatin1Char('\n') + rerun.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(rerun.lines.constLast(), QStringLiteral("上传完成"));
+        QVERIFY2(FileTree::readFile(desks.shareIndex()) == nextIndex, qPrintable(where));
+        QVERIFY2(archivesUnlikeTheirIndex(repository).isEmpty(), qPrintable(where));
+        QCOMPARE(temporaryCopiesBelow(desks.shareRoot()), QStringList());
+        QVERIFY2(!QFileInfo::exists(desks.shareRepository() + QStringLiteral("/.starlingcraft-upload.lease")), qPrintable(where));
+        if (pastTheLast)
+            qInfo("%s: %d changes of the share", qPrintable(kind), at - 1);
+    }
+#endif
 }
 
 QTEST_MAIN(ReleaseCommandTest)

@@ -4,6 +4,9 @@
 #include "publish/ShareConnection.h"
 #include "publish/ShareName.h"
 #include "tools/NetworkErrorNames.h"
+#include "publish/ReleaseVersion.h"
+#include "publish/ShareLease.h"
+#include "publish/ShareReadBack.h"
 #include "tools/SystemErrorText.h"
 #include "support/UploadRun.h"
 #include "publish/UploadOrder.h"
@@ -43,6 +46,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -145,6 +149,18 @@ private slots:
     void failureAmongNewNamesHoldsTheReplacementsBack();
     void stopDuringThePasswordLookUpEndsAtOnceAndDropsTheLateAnswer();
     void uploadGoneDuringThePasswordLookUpIsNeverAnswered();
+    void archiveUnlikeItsStatedSha1IsNeverPutInPlace_data();
+    void archiveUnlikeItsStatedSha1IsNeverPutInPlace();
+    void versionsCompareAsNumbersPartByPart_data();
+    void versionsCompareAsNumbersPartByPart();
+    void leaseIsTakenOnlyFromAnUploadThatStoppedRenewing_data();
+    void leaseIsTakenOnlyFromAnUploadThatStoppedRenewing();
+    void renewalNoticesTheLeaseWasTakenOver();
+    void leftoversOfCutOffUploadsAreSweptFirst();
+    void verifyRewritesAnArchiveDamagedWithoutChangingItsSize_data();
+    void verifyRewritesAnArchiveDamagedWithoutChangingItsSize();
+    void readBackNamesEveryArchiveNotAsStated_data();
+    void readBackNamesEveryArchiveNotAsStated();
 
     void windowUploadsTheStagingFolderShownAtTheClick();
     void windowDisablesBothButtonsWhileUploading();
@@ -155,6 +171,8 @@ private slots:
     void windowRefusesTheOutputOfACancelledRun();
     void windowRefusesARepositoryWithAnEmptyArchive();
     void windowSaysWhenAFullShareLeftItsUpdateInformationBehind();
+    void windowAsksBeforeUploadingAnOlderRelease_data();
+    void windowAsksBeforeUploadingAnOlderRelease();
 };
 
 void UploadTest::repositoryMetadataComesLastInUploadOrder_data()
@@ -1007,15 +1025,9 @@ void UploadTest::outputNotLeftByACompleteRunIsRefused_data()
     QTest::newRow("an empty archive named by Updates.xml") << QStringLiteral("empty archive")
         << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4content.7z "
                                       "与 Updates.xml 不符：文件是空的")};
-    QTest::newRow("an archive other than its .sha1 says") << QStringLiteral("archive unlike its checksum")
-        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4content.7z "
-                                      "与 Updates.xml 不符：SHA-1 与它的 .sha1 文件中写的不同")};
     QTest::newRow("an archive without its .sha1") << QStringLiteral("no checksum")
         << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4content.7z "
                                       "与 Updates.xml 不符：旁边没有 .sha1 文件")};
-    QTest::newRow("a metadata archive other than Updates.xml says") << QStringLiteral("metadata unlike the index")
-        << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/Starlingcraft/V1.5.2.3.4meta.7z "
-                                      "与 Updates.xml 不符：SHA-1 与 Updates.xml 中写的不同")};
     QTest::newRow("an archive missing") << QStringLiteral("archive missing")
         << QStringList{QStringLiteral("上传失败：在线仓库中的 {output}/repository/RuntimeEnv/1.0content.7z "
                                       "与 Updates.xml 不符：文件不存在")};
@@ -1041,12 +1053,8 @@ void UploadTest::outputNotLeftByACompleteRunIsRefused()
     // stopped while compressing, a repository put together wrongly.
     if (change == QLatin1String("empty archive"))
         FileTree::writeFileAt(product + QStringLiteral("content.7z"), QByteArray());
-    else if (change == QLatin1String("archive unlike its checksum"))
-        FileTree::writeFileAt(product + QStringLiteral("content.7z"), "other bytes");
     else if (change == QLatin1String("no checksum"))
         QVERIFY(QFile::remove(product + QStringLiteral("content.7z.sha1")));
-    else if (change == QLatin1String("metadata unlike the index"))
-        FileTree::writeFileAt(product + QStringLiteral("meta.7z"), "other metadata");
     else if (change == QLatin1String("archive missing"))
         QVERIFY(QFile::remove(repository + QStringLiteral("/RuntimeEnv/1.0content.7z")));
     else if (change == QLatin1String("index unreadable"))
@@ -1180,6 +1188,305 @@ void UploadTest::failureAmongNewNamesHoldsTheReplacementsBack()
     FileStates now = fileStatesBelow(world.repository);
     for (auto file = previous.cbegin(); file != previous.cend(); ++file)
         QCOMPARE(now.value(file.key()).first, file.value().first);
+}
+
+
+void UploadTest::archiveUnlikeItsStatedSha1IsNeverPutInPlace_data()
+{
+    QTest::addColumn<QString>("archive");  // below output/repository, given other bytes than stated
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("data archive unlike its .sha1")
+        << QStringLiteral("Starlingcraft/V1.5.2.3.4content.7z") << QStringLiteral("SHA-1 与它的 .sha1 文件中写的不同");
+    QTest::newRow("metadata archive unlike Updates.xml")
+        << QStringLiteral("Starlingcraft/V1.5.2.3.4meta.7z") << QStringLiteral("SHA-1 与 Updates.xml 中写的不同");
+}
+
+void UploadTest::archiveUnlikeItsStatedSha1IsNeverPutInPlace()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, reason);
+
+    // A repository put together wrongly, and recorded so: only the hashing
+    // that goes with the copy finds it, without a read of its own.
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    const QString repository = world.output + QStringLiteral("/repository");
+    writeRepository(repository, nextReleaseComponents(), nextMetadataName(), "combined metadata");
+    FileTree::writeFileAt(repository + QLatin1Char('/') + archive, "other bytes");
+    QVERIFY(recordCompleteRun(world.staging));
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Incomplete);
+
+    const QString source = world.output + QStringLiteral("/repository/") + archive;
+    const int refusal = log.lines.indexOf(QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：%2").arg(source, reason));
+    QVERIFY2(refusal >= 0, qPrintable(log.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(log.lines.value(refusal + 1), world.copyLine(QStringLiteral("repository/") + archive, 0));
+    QCOMPARE(log.lines.constLast(), QStringLiteral("上传失败：1 个文件未能上传，服务器上的更新信息未更改"));
+    QVERIFY(!QFileInfo::exists(world.repository + QStringLiteral("/repository/") + archive));
+    QVERIFY(!QFileInfo::exists(world.repository + QStringLiteral("/repository/Updates.xml")));
+    QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
+}
+
+void UploadTest::versionsCompareAsNumbersPartByPart_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");  // -1: a is older, 0: the same, 1: a is newer
+
+    QTest::newRow("a part of two digits") << QStringLiteral("V1.5.10") << QStringLiteral("V1.5.9") << 1;
+    QTest::newRow("older") << QStringLiteral("V1.5.2.3.3") << QStringLiteral("V1.5.2.3.4") << -1;
+    QTest::newRow("same") << QStringLiteral("V1.5.9") << QStringLiteral("V1.5.9") << 0;
+    QTest::newRow("one more part") << QStringLiteral("V1.5.2.3.4") << QStringLiteral("V1.5.2.3") << 1;
+    QTest::newRow("a zero part added") << QStringLiteral("V1.5.9.0") << QStringLiteral("V1.5.9") << 0;
+    QTest::newRow("between two tags") << QStringLiteral("V1.5.9-3-gabc123") << QStringLiteral("V1.5.10") << -1;
+    QTest::newRow("no letter in front") << QStringLiteral("1.5.11") << QStringLiteral("V1.5.9") << 1;
+}
+
+void UploadTest::versionsCompareAsNumbersPartByPart()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    QCOMPARE(sign(compareReleaseVersions(a, b)), order);
+    QCOMPARE(sign(compareReleaseVersions(b, a)), -order);
+}
+
+namespace {
+
+LeaseHolder holderNamed(const QString &workstation, qint64 processId, const QDateTime &renewed)
+{
+    LeaseHolder holder;
+    holder.workstation = workstation;
+    holder.user = QStringLiteral("desk2");
+    holder.processId = processId;
+    holder.release = QStringLiteral("V1.5.9");
+    holder.started = renewed.addSecs(-60);
+    holder.renewed = renewed;
+    return holder;
+}
+
+QByteArray leaseFileOf(const LeaseHolder &holder)
+{
+    return QStringLiteral("workstation=%1\nuser=%2\nprocess=%3\nrelease=%4\nstarted=%5\nrenewed=%6\n")
+        .arg(holder.workstation, holder.user, QString::number(holder.processId), holder.release,
+             holder.started.toString(Qt::ISODate), holder.renewed.toString(Qt::ISODate))
+        .toUtf8();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ShareLease::Taking::Outcome)
+
+void UploadTest::leaseIsTakenOnlyFromAnUploadThatStoppedRenewing_data()
+{
+    QTest::addColumn<QByteArray>("existing");  // the lease file found; empty: none
+    QTest::addColumn<ShareLease::Taking::Outcome>("outcome");
+    QTest::addColumn<bool>("holderGone");
+
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    const QString elsewhere = QStringLiteral("desk-2-elsewhere");
+    const QString here = leaseHolderOfThisProcess(QString(), now).workstation;
+    // A process id no system hands out.
+    const qint64 ended = 0x7ffffff0;
+    QTest::newRow("no lease") << QByteArray() << ShareLease::Taking::Outcome::Taken << false;
+    QTest::newRow("renewed a minute ago on another desk")
+        << leaseFileOf(holderNamed(elsewhere, 4242, now.addSecs(-60))) << ShareLease::Taking::Outcome::Held << false;
+    QTest::newRow("renewed just under the takeover age ago")
+        << leaseFileOf(holderNamed(elsewhere, 4242, now.addSecs(-ShareLease::takeoverSeconds + 5)))
+        << ShareLease::Taking::Outcome::Held << false;
+    QTest::newRow("not renewed for longer than the takeover age")
+        << leaseFileOf(holderNamed(elsewhere, 4242, now.addSecs(-ShareLease::takeoverSeconds - 5)))
+        << ShareLease::Taking::Outcome::TakenOver << false;
+    QTest::newRow("a process of this desk that has ended")
+        << leaseFileOf(holderNamed(here, ended, now.addSecs(-5))) << ShareLease::Taking::Outcome::TakenOver << true;
+    QTest::newRow("a running process of this desk")
+        << leaseFileOf(holderNamed(here, QCoreApplication::applicationPid(), now.addSecs(-5)))
+        << ShareLease::Taking::Outcome::Held << false;
+    // Being written by its creator at this moment: judged by its file's time.
+    QTest::newRow("unreadable and written just now") << QByteArray("workstation=desk") << ShareLease::Taking::Outcome::Held
+                                                     << false;
+}
+
+void UploadTest::leaseIsTakenOnlyFromAnUploadThatStoppedRenewing()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(ShareLease::Taking::Outcome, outcome);
+    QFETCH(bool, holderGone);
+
+    const bool unreadable = !existing.isEmpty() && !existing.contains("renewed=");
+    // The file's own time decides only for an unreadable one, and that is
+    // the time of writing it: now, for this test.
+    const QDateTime now = unreadable ? QDateTime::currentDateTimeUtc() : QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    QTemporaryDir share;
+    const QString leasePath = share.filePath(ShareLease::fileName());
+    if (!existing.isEmpty())
+        FileTree::writeFileAt(leasePath, existing);
+
+    const LeaseHolder self = leaseHolderOfThisProcess(QStringLiteral("V1.5.10"), now);
+    {
+        ShareLease lease(share.path(), self);
+        const ShareLease::Taking taking = lease.take(now);
+
+        QCOMPARE(taking.outcome, outcome);
+        QCOMPARE(taking.holderGone, holderGone);
+        const bool ours = outcome != ShareLease::Taking::Outcome::Held;
+        QCOMPARE(FileTree::readFile(leasePath), ours ? leaseFileOf(self) : existing);
+        if (!existing.isEmpty() && !unreadable)
+            QCOMPARE(taking.previous.has_value(), true);
+        QCOMPARE(FileTree::entries(share.path()), QStringList{ShareLease::fileName()});
+    }
+    // Given up at the end only when it was this upload's.
+    QCOMPARE(QFileInfo::exists(leasePath), outcome == ShareLease::Taking::Outcome::Held);
+}
+
+void UploadTest::renewalNoticesTheLeaseWasTakenOver()
+{
+    QTemporaryDir share;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    ShareLease lease(share.path(), leaseHolderOfThisProcess(QStringLiteral("V1.5.10"), now));
+    QCOMPARE(lease.take(now).outcome, ShareLease::Taking::Outcome::Taken);
+    QVERIFY(lease.renew(now.addSecs(ShareLease::renewalSeconds)));
+    QVERIFY(FileTree::readFile(lease.path()).contains("renewed=2027-01-15T08:00:30Z"));
+
+    // Another desk judged it abandoned and took it.
+    const QByteArray other = leaseFileOf(holderNamed(QStringLiteral("desk-2-elsewhere"), 4242, now.addSecs(700)));
+    FileTree::writeFileAt(lease.path(), other);
+
+    QVERIFY(!lease.renew(now.addSecs(2 * ShareLease::renewalSeconds)));
+    lease.giveUp();
+    QCOMPARE(FileTree::readFile(lease.path()), other);
+}
+
+void UploadTest::leftoversOfCutOffUploadsAreSweptFirst()
+{
+    ShareWorld world;
+    FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "setup");
+    QVERIFY(recordCompleteRun(world.staging));
+    const QString installerLeft = world.repository + QStringLiteral("/old_installer.exe.uploading");
+    const QString archiveLeft = world.repository + QStringLiteral("/repository/RuntimeEnv/1.0content.7z.uploading");
+    FileTree::writeFileAt(installerLeft, "half an installer");
+    FileTree::writeFileAt(archiveLeft, "half an archive");
+    FileTree::writeFileAt(world.repository + QStringLiteral("/repository/RuntimeEnv/1.0content.7z"), "whole archive");
+
+    CollectingLog log;
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+
+    QStringList swept = log.lines.mid(0, 2);
+    swept.sort();
+    QCOMPARE(swept, QStringList({QStringLiteral("删除上次上传中断留下的 %1").arg(world.remoteRepository + QStringLiteral("/old_installer.exe.uploading")),
+                                 QStringLiteral("删除上次上传中断留下的 %1").arg(world.remoteRepository + QStringLiteral("/repository/RuntimeEnv/1.0content.7z.uploading"))}));
+    QCOMPARE(log.lines.mid(2), QStringList({world.copyLine(QStringLiteral("setup.exe")), QStringLiteral("上传完成")}));
+    QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
+    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/repository/RuntimeEnv/1.0content.7z")),
+             QByteArray("whole archive"));
+}
+
+void UploadTest::verifyRewritesAnArchiveDamagedWithoutChangingItsSize_data()
+{
+    QTest::addColumn<bool>("verify");
+    QTest::newRow("plain upload: judged by its .sha1") << false;
+    QTest::newRow("upload --verify: read in full") << true;
+}
+
+void UploadTest::verifyRewritesAnArchiveDamagedWithoutChangingItsSize()
+{
+    QFETCH(bool, verify);
+
+    ShareWorld world;
+    QDir().mkpath(world.shareRoot);
+    writeRepository(world.output + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "combined metadata");
+    QVERIFY(recordCompleteRun(world.staging));
+    FakeShareConnection connection(true);
+    FakeCredentialStore credentials;
+    {
+        CollectingLog log;
+        QCOMPARE(runUpload(world.staging, world.share(), connection, credentials, log), UploadOutcome::Uploaded);
+    }
+    // One byte of an archive on the share went bad; its size and its .sha1
+    // stay.
+    const QString onShare = world.repository + QStringLiteral("/repository/RuntimeEnv/1.0content.7z");
+    QByteArray damaged = FileTree::readFile(onShare);
+    damaged[100] = 'x';
+    FileTree::writeFileAt(onShare, damaged);
+
+    UploadJob job(world.staging, world.share(), connection, credentials);
+    UploadOptions options;
+    options.verifyArchives = verify;
+    job.setOptions(options);
+    CollectingLog log;
+    QObject::connect(&job, &Job::line, [&log](const QString &text) { log.appendLine(text); });
+    std::optional<UploadOutcome> outcome;
+    QObject::connect(&job, &UploadJob::finished, [&outcome](UploadOutcome ended) { outcome = ended; });
+    job.start();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+
+    QCOMPARE(*outcome, UploadOutcome::Uploaded);
+    const QString copyLine = world.copyLine(QStringLiteral("repository/RuntimeEnv/1.0content.7z"));
+    QCOMPARE(log.lines.contains(copyLine), verify);
+    const QByteArray source = FileTree::readFile(world.output + QStringLiteral("/repository/RuntimeEnv/1.0content.7z"));
+    QCOMPARE(FileTree::readFile(onShare) == source, verify);
+}
+
+void UploadTest::readBackNamesEveryArchiveNotAsStated_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("inFull");
+    QTest::addColumn<QString>("expectedLine");  // {repository} for the repository folder; empty: reads back whole
+
+    const QString line = QStringLiteral("上传失败：发布服务器上的 {repository}/%1 读回时与 Updates.xml 不符：%2");
+    QTest::newRow("whole") << QString() << false << QString();
+    QTest::newRow("archive missing") << QStringLiteral("remove archive") << false
+                                     << line.arg(QStringLiteral("Starlingcraft/V1.5.2.3.4content.7z"), QStringLiteral("文件不存在"));
+    QTest::newRow("its .sha1 missing") << QStringLiteral("remove checksum") << false
+                                       << line.arg(QStringLiteral("Starlingcraft/V1.5.2.3.4content.7z"), QStringLiteral("旁边没有 .sha1 文件"));
+    QTest::newRow("archive of another size") << QStringLiteral("grow archive") << false
+                                             << line.arg(QStringLiteral("Starlingcraft/V1.5.2.3.4content.7z"), QStringLiteral("大小与上传的文件不同"));
+    QTest::newRow("metadata archive unlike Updates.xml") << QStringLiteral("damage metadata") << false
+                                                         << line.arg(nextMetadataName(), QStringLiteral("SHA-1 与 Updates.xml 中写的不同"));
+    QTest::newRow("same-size damage, judged by size and .sha1") << QStringLiteral("damage archive") << false << QString();
+    QTest::newRow("same-size damage, read in full") << QStringLiteral("damage archive") << true
+                                                    << line.arg(QStringLiteral("Starlingcraft/V1.5.2.3.4content.7z"), QStringLiteral("SHA-1 与它的 .sha1 文件中写的不同"));
+}
+
+void UploadTest::readBackNamesEveryArchiveNotAsStated()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, inFull);
+    QFETCH(QString, expectedLine);
+
+    QTemporaryDir folder;
+    const QString repository = folder.filePath(QStringLiteral("repository"));
+    writeRepository(repository, nextReleaseComponents(), nextMetadataName(), "combined metadata");
+    QHash<QString, qint64> uploaded;
+    for (const QString &file : FileTree::filesBelow(repository))
+        uploaded.insert(file, QFileInfo(repository + QLatin1Char('/') + file).size());
+    const QString archive = repository + QStringLiteral("/Starlingcraft/V1.5.2.3.4content.7z");
+    if (damage == QLatin1String("remove archive"))
+        QVERIFY(QFile::remove(archive));
+    else if (damage == QLatin1String("remove checksum"))
+        QVERIFY(QFile::remove(archive + QStringLiteral(".sha1")));
+    else if (damage == QLatin1String("grow archive"))
+        FileTree::writeFileAt(archive, FileTree::readFile(archive) + "more");
+    else if (damage == QLatin1String("damage metadata"))
+        FileTree::writeFileAt(repository + QLatin1Char('/') + nextMetadataName(), "combined metadatX");
+    else if (damage == QLatin1String("damage archive"))
+        FileTree::writeFileAt(archive, QByteArray(FileTree::readFile(archive).size(), 'x'));
+
+    CollectingLog log;
+    const ReadBack result = readBackRepository(repository, uploaded, inFull, log);
+
+    QCOMPARE(result, expectedLine.isEmpty() ? ReadBack::Whole : ReadBack::Damaged);
+    QCOMPARE(log.lines, expectedLine.isEmpty() ? QStringList()
+                                               : QStringList{QString(expectedLine).replace(QStringLiteral("{repository}"), repository)});
 }
 
 namespace {
@@ -1580,6 +1887,53 @@ void UploadTest::windowSaysWhenAFullShareLeftItsUpdateInformationBehind()
              qPrintable(world.console()));
     QCOMPARE(FileTree::readFile(share.repository + QStringLiteral("/repository/Updates.xml")), previousIndex);
     QCOMPARE(leftoverTemporaries(share.shareRoot), QStringList());
+}
+
+
+void UploadTest::windowAsksBeforeUploadingAnOlderRelease_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("否: the share keeps the newer release") << false;
+    QTest::newRow("是: the older release is uploaded") << true;
+}
+
+void UploadTest::windowAsksBeforeUploadingAnOlderRelease()
+{
+    QFETCH(bool, yes);
+
+    ShareWorld share;
+    const QString shareIndex = share.repository + QStringLiteral("/repository/Updates.xml");
+    writeRepository(share.repository + QStringLiteral("/repository"), nextReleaseComponents(), nextMetadataName(),
+                    "newer metadata");
+    const QByteArray newer = FileTree::readFile(shareIndex);
+    writeRepository(share.output + QStringLiteral("/repository"), previousReleaseComponents(), previousMetadataName(),
+                    "older metadata");
+    QVERIFY(recordCompleteRun(share.staging));
+
+    WindowWorld world(share);
+    auto *upload = world.find<QPushButton>("pb_upload");
+    upload->setEnabled(true);
+    clickAndWait(upload);
+
+    QVERIFY(world.console().endsWith(QStringLiteral("上传失败：要上传的 V1.5.2.3.3 比发布服务器上的 V1.5.2.3.4 旧")));
+    QMessageBox *question = nullptr;
+    QTRY_VERIFY((question = world.find<QMessageBox>("olderReleaseQuestion")) != nullptr);
+    QCOMPARE(question->text(), QStringLiteral("要上传的 V1.5.2.3.3 比发布服务器上的 V1.5.2.3.4 旧。仍然上传吗？"));
+    QCOMPARE(question->button(QMessageBox::Yes)->text(), QStringLiteral("是"));
+    QCOMPARE(question->button(QMessageBox::No)->text(), QStringLiteral("否"));
+    QCOMPARE(FileTree::readFile(shareIndex), newer);
+
+    question->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    waitForWindowWork(world.window());
+
+    if (yes) {
+        QVERIFY(world.console().endsWith(QStringLiteral("上传完成")));
+        QVERIFY(world.console().contains(QStringLiteral("要上传的 V1.5.2.3.3 比发布服务器上的 V1.5.2.3.4 旧，按要求仍然上传")));
+        QCOMPARE(FileTree::readFile(shareIndex), FileTree::readFile(share.output + QStringLiteral("/repository/Updates.xml")));
+    } else {
+        QCOMPARE(FileTree::readFile(shareIndex), newer);
+    }
+    QVERIFY(upload->isEnabled());
 }
 
 QTEST_MAIN(UploadTest)

@@ -1,4 +1,4 @@
-#include "tools/ProcessTreeAlive.h"
+#include "tools/ProcessLiveness.h"
 
 #include <cerrno>
 #include <csignal>
@@ -36,6 +36,14 @@ bool readStat(const char *processId, char &state, long long &group)
 #endif
 
 } // namespace
+
+bool processIsRunning(std::int64_t processId)
+{
+    if (processId <= 0)
+        return false;
+    // Signal 0 only asks; EPERM means the process is there but not ours.
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
 
 bool processTreeAlive(std::int64_t processId)
 {
