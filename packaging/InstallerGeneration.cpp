@@ -105,6 +105,7 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
                     context.layout.root, context.world.limits.repositoryMs};
             },
             0, [&context](bool succeeded) { context.repositoryBuilt = succeeded; }),
+        componentKeyStep(context),
         namedToolStep(context, QStringLiteral("binarycreator online_installer"),
                       [&context, packages]() -> std::optional<ToolInvocation> {
                           if (!context.world.online)

@@ -97,6 +97,7 @@ StageEnd checkPreconditions(PackagingContext &context)
         host.home,
         // A share that is not set is passed over.
         {context.world.pluginShareFolder, context.world.releaseShareFolder},
+        context.world.archiveCacheFolder,
     };
     switch (judgeStagingFolder(staging, protectedFolders)) {
     case StagingVerdict::Safe:

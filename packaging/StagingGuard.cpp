@@ -99,15 +99,16 @@ StagingVerdict judgeStagingFolder(const QString &stagingFolder, const ProtectedF
                                                      folders.qtBinFolder,    folders.qtifwBinFolder,
                                                      folders.workingFolder,  folders.programFolder,
                                                      folders.homeFolder}
-        + folders.productInputs + folders.shares;
+        + folders.productInputs + folders.shares + QStringList{folders.archiveCache};
     for (const QString &folder : protectedFolders) {
         if (!folder.isEmpty() && judgement.holds(folder))
             return StagingVerdict::Unsafe;
     }
     // The installer templates and everything else of the source tree are
     // the product's, wherever in it the staging folder would sit; a share's
-    // folders are the plug-in builds or the live release.
-    const QStringList surroundingFolders = QStringList{folders.sourceTree} + folders.shares;
+    // folders are the plug-in builds or the live release; the archive
+    // cache is shared by every run on this desk.
+    const QStringList surroundingFolders = QStringList{folders.sourceTree, folders.archiveCache} + folders.shares;
     for (const QString &folder : surroundingFolders) {
         if (!folder.isEmpty() && judgement.liesInside(folder))
             return StagingVerdict::Unsafe;

@@ -27,6 +27,9 @@ struct ProtectedFolders
     // is read by every run or is the live release, so the staging folder may
     // neither be one, hold one, nor lie inside one.
     QStringList shares = {};
+    // Archives kept from earlier runs, which other runs read at the same
+    // time: neither the staging folder, nor in it, nor around it.
+    QString archiveCache = {};
 };
 
 // Judges the staging folder before anything in it is removed. Every path is

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -21,6 +22,27 @@ const QString releaseServerSettingKey = QStringLiteral("publish/server");
 const QString releaseUserKey = QStringLiteral("publish/user");
 const QString installerCompressionSettingKey = QStringLiteral("installer/compression");
 const QString installerThreadsSettingKey = QStringLiteral("installer/threads");
+const QString archiveCacheSettingKey = QStringLiteral("cache/archives");
+const QString archiveCacheSizeKey = QStringLiteral("cache/archives-gb");
+// Enough for the archives of a few releases of a runtime of several
+// gigabytes; the oldest leave first.
+constexpr qint64 archiveCacheGigabytesDefault = 20;
+constexpr qint64 gigabyte = 1024LL * 1024 * 1024;
+
+// Under the operator's own cache location: never inside anything a run
+// empties, shared by every staging folder and every run on this desk.
+QString archiveCacheDefault()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/starlingcraft-release/archives"));
+}
+
+qint64 archiveCacheBytes(const IniFile &file)
+{
+    bool number = false;
+    const qint64 gigabytes = textValue(file, archiveCacheSizeKey).trimmed().toLongLong(&number);
+    return (number && gigabytes > 0 ? gigabytes : archiveCacheGigabytesDefault) * gigabyte;
+}
 
 // The three folders are read as Windows paths are written; the values of
 // the site keep the meaning QSettings gave them.
@@ -109,7 +131,9 @@ SiteSettings loadSiteSettings(const QString &iniPath)
                         textValue(file, releaseServerSettingKey),
                         textValue(file, releaseUserKey),
                         optionalTextValue(file, installerCompressionSettingKey),
-                        optionalTextValue(file, installerThreadsSettingKey)};
+                        optionalTextValue(file, installerThreadsSettingKey),
+                        folderValue(file, archiveCacheSettingKey, archiveCacheDefault()),
+                        archiveCacheBytes(file)};
 }
 
 QString releaseServerKey()
@@ -130,4 +154,9 @@ QString installerCompressionKey()
 QString installerThreadsKey()
 {
     return installerThreadsSettingKey;
+}
+
+QString archiveCacheKey()
+{
+    return archiveCacheSettingKey;
 }

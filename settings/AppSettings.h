@@ -32,6 +32,11 @@ struct SiteSettings
     // installer/threads: how many archives of the payload are compressed at
     // once, as written; none when not set
     std::optional<QString> installerThreads;
+    // cache/archives: where archives of earlier runs are kept, by default
+    // below the user's cache location; empty: none are kept
+    QString archiveCacheFolder;
+    // cache/archives-gb: how many GiB they may take, 20 unless set
+    qint64 archiveCacheBytes = 0;
 };
 
 // The file next to the working directory that holds both.
@@ -66,3 +71,4 @@ QString releaseServerKey();
 QString pluginServerKey();
 QString installerCompressionKey();
 QString installerThreadsKey();
+QString archiveCacheKey();
