@@ -29,21 +29,6 @@ const QString archiveCacheSizeKey = QStringLiteral("cache/archives-gb");
 constexpr qint64 archiveCacheGigabytesDefault = 20;
 constexpr qint64 gigabyte = 1024LL * 1024 * 1024;
 
-// Under the operator's own cache location: never inside anything a run
-// empties, shared by every staging folder and every run on this desk.
-QString archiveCacheDefault()
-{
-    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                           + QStringLiteral("/starlingcraft-release/archives"));
-}
-
-qint64 archiveCacheBytes(const IniFile &file)
-{
-    bool number = false;
-    const qint64 gigabytes = textValue(file, archiveCacheSizeKey).trimmed().toLongLong(&number);
-    return (number && gigabytes > 0 ? gigabytes : archiveCacheGigabytesDefault) * gigabyte;
-}
-
 // The three folders are read as Windows paths are written; the values of
 // the site keep the meaning QSettings gave them.
 QString folderValue(const IniFile &file, const QString &key, const QString &fallback = QString())
@@ -63,6 +48,21 @@ std::optional<QString> optionalTextValue(const IniFile &file, const QString &key
 QString textValue(const IniFile &file, const QString &key, const QString &fallback = QString())
 {
     return optionalTextValue(file, key).value_or(fallback);
+}
+
+// Under the operator's own cache location: never inside anything a run
+// empties, shared by every staging folder and every run on this desk.
+QString archiveCacheDefault()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/starlingcraft-release/archives"));
+}
+
+qint64 archiveCacheBytes(const IniFile &file)
+{
+    bool number = false;
+    const qint64 gigabytes = textValue(file, archiveCacheSizeKey).trimmed().toLongLong(&number);
+    return (number && gigabytes > 0 ? gigabytes : archiveCacheGigabytesDefault) * gigabyte;
 }
 
 QString refusalLine(const QString &iniPath)

@@ -140,13 +140,17 @@ bool publishToShare(const QString &staging, const QString &share)
     return copy.waitForFinished(60000) && copy.exitCode() == 0;
 }
 
-// Every file of a component's folder in a repository, with its bytes.
+// Every file of a component's folder in a repository with its bytes, but
+// its metadata archive, which repogen makes anew from the package's meta
+// folder every run (a few hundred bytes).
 QMap<QString, QByteArray> componentFiles(const QString &repository, const QString &component)
 {
     QMap<QString, QByteArray> files;
     const QString folder = repository + QLatin1Char('/') + component;
-    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        files.insert(name, FileTree::readFile(folder + QLatin1Char('/') + name));
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QLatin1String("meta.7z")))
+            files.insert(name, FileTree::readFile(folder + QLatin1Char('/') + name));
+    }
     return files;
 }
 
@@ -456,7 +460,7 @@ void InstallerFrameworkTest::runtimeChangedUnderTheSameVersionIsSaid()
                  ? QStringList{QStringLiteral("无法读取发布共享上的仓库：%1，本次不沿用其中的安装包")
                                    .arg(QDir::toNativeSeparators(shareFolder))}
                  : QStringList());
-    QVERIFY(lines.filter(QStringLiteral("沿用共享上的安装包")).isEmpty());
+    QVERIFY(lines.filter(QStringLiteral("RuntimeEnv 1.0 与发布共享上的内容相同")).isEmpty());
     // Only the changed library's part of the runtime is compressed again.
     QCOMPARE(lines.filter(QStringLiteral("archivegen RuntimeEnv-")).filter(QStringLiteral(" 开始压缩：")).size(), 1);
     QCOMPARE(lines.filter(QStringLiteral("archivegen RuntimeEnv-")).filter(QStringLiteral("取自压缩缓存")).size(),

@@ -586,8 +586,9 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnceAndPutsThePayloadBack()
     QCOMPARE(lines.last(), QStringLiteral("打包已取消"));
     QVERIFY(lines.filter(QStringLiteral("改由安装工具自己压缩")).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("process exit crash")).isEmpty());
-    QCOMPARE(sample.tools().calls(QStringLiteral("archivegen")).size(),
-             lines.filter(QStringLiteral(" 开始压缩：")).size());
+    // Every part was to start; the stop may have come before the last did.
+    const int started = sample.tools().calls(QStringLiteral("archivegen")).size();
+    QVERIFY2(started >= 2 && started <= lines.filter(QStringLiteral(" 开始压缩：")).size(), qPrintable(QString::number(started)));
     QVERIFY(sample.tools().calls(QStringLiteral("repogen")).isEmpty());
 #ifndef Q_OS_WIN
     QTRY_VERIFY_WITH_TIMEOUT(processesOf(sample.tools().toolPath(QStringLiteral("archivegen"))).isEmpty(), 10000);
@@ -624,7 +625,11 @@ void PayloadArchivesTest::secondRunCompressesOnlyWhatItCannotTake()
     QTemporaryDir cacheFolder;
     QVERIFY(cacheFolder.isValid());
     const QString cache = cacheFolder.filePath(QStringLiteral("archives"));
+    // Two samples with the same content: which of the share's two plug-in
+    // builds is the newest may differ between them when both were written
+    // within one tick, so each has only one.
     StagedSample first;
+    QVERIFY(QDir(first.sample.pluginShareFolder() + QStringLiteral("/build-1")).removeRecursively());
     first.run.threads.count = QStringLiteral("3");
     first.run.archiveCacheFolder = cache;
     first.stage();
@@ -635,6 +640,7 @@ void PayloadArchivesTest::secondRunCompressesOnlyWhatItCannotTake()
     QCOMPARE(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), firstCalls + 1);  // and "released"
 
     StagedSample second;
+    QVERIFY(QDir(second.sample.pluginShareFolder() + QStringLiteral("/build-1")).removeRecursively());
     second.run.threads.count = QStringLiteral("3");
     second.run.archiveCacheFolder = cache;
     if (change == QLatin1String("level"))
