@@ -315,10 +315,9 @@ void InstallerBench::runArchiveParts()
     const StageRun next = release(frameworkBin, 2, cache, 2, QStringLiteral("next release, only the executable rebuilt"));
     const double keys = keyMs(1);
 
-    const QString payload = QStringLiteral("product %1 + %2 MiB executable; runtime %3")
-                                .arg(m_sizes.archivePayload.describe())
-                                .arg(m_sizes.productExecutableBytes / (1024 * 1024))
-                                .arg(m_sizes.archiveRuntime.describe());
+    const QString payload = QStringLiteral("product %1 + %2 executable; runtime %3")
+                                .arg(m_sizes.archivePayload.describe(), mebibytes(m_sizes.productExecutableBytes),
+                                     m_sizes.archiveRuntime.describe());
     const auto seconds = [](double ms) { return Figure{ms / 1000, QStringLiteral("s")}; };
     m_table.addComparison(QStringLiteral("installer stage, first release, every package in 2 parts at once; %1").arg(payload),
                           seconds(first.time.wallMs), QStringLiteral("installer/threads=1, the tools compress"),

@@ -136,6 +136,8 @@ bool placeShareArchives(PackagingContext &context, const ArchiveCache &cache, co
         const QByteArray sha1 = share.statedSha1(archiving.package, released.version, name);
         if (sha1.isEmpty())
             return false;
+        // Known by the SHA-1 the share states for it: no level and no
+        // archiver of this desk shaped it, so neither goes into its key.
         const QByteArray key = archiveKey(sha1, -1, QByteArrayLiteral("release share"));
         archiving.split.addPlacedArchive(target);
         if (cache.take(key, target) == ArchiveCache::Take::Taken)

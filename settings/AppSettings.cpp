@@ -58,11 +58,21 @@ QString archiveCacheDefault()
                            + QStringLiteral("/starlingcraft-release/archives"));
 }
 
+// Nothing set, or no whole number: the default; 0: no archives are kept.
 qint64 archiveCacheBytes(const IniFile &file)
 {
     bool number = false;
     const qint64 gigabytes = textValue(file, archiveCacheSizeKey).trimmed().toLongLong(&number);
-    return (number && gigabytes > 0 ? gigabytes : archiveCacheGigabytesDefault) * gigabyte;
+    return (number && gigabytes >= 0 ? gigabytes : archiveCacheGigabytesDefault) * gigabyte;
+}
+
+// "archives=" as the example file has it: the default place.
+QString archiveCacheFolder(const IniFile &file)
+{
+    if (archiveCacheBytes(file) == 0)
+        return QString();
+    const QString folder = folderValue(file, archiveCacheSettingKey);
+    return folder.trimmed().isEmpty() ? archiveCacheDefault() : folder;
 }
 
 QString refusalLine(const QString &iniPath)
@@ -132,7 +142,7 @@ SiteSettings loadSiteSettings(const QString &iniPath)
                         textValue(file, releaseUserKey),
                         optionalTextValue(file, installerCompressionSettingKey),
                         optionalTextValue(file, installerThreadsSettingKey),
-                        folderValue(file, archiveCacheSettingKey, archiveCacheDefault()),
+                        archiveCacheFolder(file),
                         archiveCacheBytes(file)};
 }
 

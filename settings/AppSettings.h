@@ -33,9 +33,11 @@ struct SiteSettings
     // once, as written; none when not set
     std::optional<QString> installerThreads;
     // cache/archives: where archives of earlier runs are kept, by default
-    // below the user's cache location; empty: none are kept
+    // (also for an empty value) below the user's cache location; empty
+    // when none are kept
     QString archiveCacheFolder;
-    // cache/archives-gb: how many GiB they may take, 20 unless set
+    // cache/archives-gb: how many GiB they may take, 20 unless set; 0
+    // keeps none
     qint64 archiveCacheBytes = 0;
 };
 

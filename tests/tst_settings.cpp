@@ -639,7 +639,10 @@ void SettingsTest::archiveCacheLivesInTheUsersCacheUnlessSet_data()
     QTest::newRow("set")
         << QStringLiteral("[cache]\narchives=D:/cache/archives\narchives-gb=50\n") << QStringLiteral("D:/cache/archives")
         << qint64(50);
-    QTest::newRow("empty: no cache") << QStringLiteral("[cache]\narchives=\n") << QString() << qint64(20);
+    QTest::newRow("empty, as the example has it")
+        << QStringLiteral("[cache]\narchives=\narchives-gb=\n") << QStringLiteral("{cache}/starlingcraft-release/archives")
+        << qint64(20);
+    QTest::newRow("none kept") << QStringLiteral("[cache]\narchives=D:/cache\narchives-gb=0\n") << QString() << qint64(0);
     QTest::newRow("a size that is no size")
         << QStringLiteral("[cache]\narchives-gb=-3\n") << QStringLiteral("{cache}/starlingcraft-release/archives")
         << qint64(20);
