@@ -18,8 +18,13 @@ struct BenchSizes
     int bulkStreamLines = 0;
     int eachStreamLines = 0;
     InstallerPayloadShape installerPayload;
-    // The installer stage with the payload compressed in parts at once.
+    // The installer stage with every package compressed in parts at once,
+    // and again for a next release: the product's payload (beside an
+    // executable of productExecutableBytes) and the runtime environment,
+    // three quarters of the whole.
     InstallerPayloadShape archivePayload;
+    InstallerPayloadShape archiveRuntime;
+    qint64 productExecutableBytes = 0;
     // The window's event loop under long work: one big file copied and
     // uploaded, a tree of many small files copied, a larger copy stopped,
     // a tool's output streamed into the window.
@@ -41,7 +46,9 @@ struct BenchSizes
         sizes.bulkStreamLines = 200000;
         sizes.eachStreamLines = 20000;
         sizes.installerPayload = {16, 6 * 1024 * 1024, 24, 4 * 1024 * 1024, 12000, 5592};
-        sizes.archivePayload = {16, 6 * 1024 * 1024, 24, 4 * 1024 * 1024, 12000, 5592, 3, 48 * 1024 * 1024};
+        sizes.archivePayload = {4, 1024 * 1024, 8, 1024 * 1024, 1000, 2048};
+        sizes.archiveRuntime = {6, 2 * 1024 * 1024, 12, 2 * 1024 * 1024, 500, 2048, 2, 8 * 1024 * 1024};
+        sizes.productExecutableBytes = 4 * 1024 * 1024;
         sizes.responsiveBigFileBytes = 1536LL * 1024 * 1024;
         sizes.responsiveSmallFiles = {100, 200, 1024, 4 * 1024};
         sizes.stoppedCopyBytes = 4096LL * 1024 * 1024;
@@ -64,7 +71,9 @@ struct BenchSizes
         sizes.bulkStreamLines = 3000;
         sizes.eachStreamLines = 300;
         sizes.installerPayload = {2, 256 * 1024, 2, 256 * 1024, 100, 2 * 1024};
-        sizes.archivePayload = {2, 256 * 1024, 2, 256 * 1024, 100, 2 * 1024, 1, 1024 * 1024};
+        sizes.archivePayload = {2, 64 * 1024, 2, 64 * 1024, 20, 1024};
+        sizes.archiveRuntime = {2, 128 * 1024, 4, 128 * 1024, 20, 1024, 1, 256 * 1024};
+        sizes.productExecutableBytes = 128 * 1024;
         sizes.responsiveBigFileBytes = 64LL * 1024 * 1024;
         sizes.responsiveSmallFiles = {10, 200, 1024, 4 * 1024};
         sizes.stoppedCopyBytes = 256LL * 1024 * 1024;

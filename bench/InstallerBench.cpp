@@ -3,6 +3,7 @@
 #include "InstallerPayload.h"
 #include "Measure.h"
 #include "ResultTable.h"
+#include "packaging/ContentKey.h"
 #include "packaging/InstallerCompression.h"
 #include "packaging/InstallerGeneration.h"
 #include "packaging/PackagingContext.h"
@@ -21,6 +22,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -172,7 +174,8 @@ void InstallerBench::writeStagingTree(const InstallerPayloadShape &payload) cons
 }
 
 InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online,
-                                                             bool offline, const QString &compression, int parts)
+                                                             bool offline, const QString &compression, int parts,
+                                                             const QString &cache)
 {
     FailureLog log;
     ToolProcess process(log);
@@ -185,6 +188,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
                                              compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)};
     world.threads = InstallerThreads{QStringLiteral("installer/threads"), QString::number(parts),
                                      QThread::idealThreadCount()};
+    world.archiveCacheFolder = cache;
+    world.archiveCacheBytes = qint64(64) << 30;
     const QString staging = path(QStringLiteral("staging"));
     // Only the staging folder and the framework's folder matter to the
     // installer tools; the other paths are there because a run has them.
@@ -245,21 +250,56 @@ InstallerBench::StageRun InstallerBench::currentOrder(const QString &frameworkBi
     return measured(timeInstallerTools(frameworkBin, true, true, compression));
 }
 
-InstallerBench::StageRun InstallerBench::inParts(const QString &frameworkBin, int parts)
+void InstallerBench::writeRelease(int executableBuild) const
 {
-    QTextStream(stderr) << "bench: writing the installer payload\n";
     writeStagingTree(m_sizes.archivePayload);
+    const QString staging = path(QStringLiteral("staging"));
+    const QString runtime = staging + QStringLiteral("/packages/RuntimeEnv/data");
+    runCommand(QStringLiteral("rm"), {QStringLiteral("-rf"), runtime});
+    writeInstallerPayload(runtime + QStringLiteral("/RuntimeEnv"), m_sizes.archiveRuntime);
+    writeBuiltExecutable(staging + QStringLiteral("/packages/Starlingcraft/data/Starlingcraft.exe"),
+                         m_sizes.productExecutableBytes, executableBuild);
     clearOutput();
-    QTextStream(stderr) << "bench: installer stage, payload in " << parts << (parts == 1 ? " part\n" : " parts\n");
-    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts));
-    const QString data = path(QStringLiteral("staging/packages/Starlingcraft/data"));
-    const QStringList archives = QDir(data).entryList({QStringLiteral("payload-*.7z")}, QDir::Files);
-    if (archives.size() != (parts > 1 ? parts : 0)) {
-        m_table.addProblem(QStringLiteral("installer stage in %1 parts left %2 archives in the payload folder")
-                               .arg(parts)
-                               .arg(archives.size()));
+}
+
+InstallerBench::StageRun InstallerBench::release(const QString &frameworkBin, int parts, const QString &cache,
+                                                 int executableBuild, const QString &what)
+{
+    QTextStream(stderr) << "bench: writing the release, executable build " << executableBuild << "\n";
+    writeRelease(executableBuild);
+    QTextStream(stderr) << "bench: installer stage, " << what << "\n";
+    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts, cache));
+    for (const char *package : {"Starlingcraft", "RuntimeEnv"}) {
+        const QString data = path(QStringLiteral("staging/packages/%1/data").arg(QLatin1String(package)));
+        const QStringList archives = QDir(data).entryList({QStringLiteral("*-*.7z")}, QDir::Files);
+        if (parts > 1 && archives.isEmpty())
+            m_table.addProblem(QStringLiteral("installer stage in %1 parts left no archives in %2").arg(parts).arg(data));
     }
     return run;
+}
+
+double InstallerBench::keyMs(int executableBuild)
+{
+    writeRelease(executableBuild);
+    QStringList files;
+    qint64 bytes = 0;
+    const QString packages = path(QStringLiteral("staging/packages"));
+    QDirIterator found(packages, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        found.next();
+        if (found.filePath().contains(QLatin1String("/data/"))) {
+            files.append(QDir(packages).relativeFilePath(found.filePath()));
+            bytes += found.fileInfo().size();
+        }
+    }
+    runCommand(QStringLiteral("sync"), {});
+    const Stopwatch stopwatch;
+    const std::optional<FileIdentities> identities = identifyFiles(packages, files, {});
+    const QByteArray key = identities ? contentKey(files, {}, *identities) : QByteArray();
+    const double ms = stopwatch.elapsedMs();
+    if (key.isEmpty() || bytes == 0)
+        m_table.addProblem(QStringLiteral("the keys of the release could not be computed"));
+    return ms;
 }
 
 void InstallerBench::runArchiveParts()
@@ -267,54 +307,33 @@ void InstallerBench::runArchiveParts()
     const QString frameworkBin = this->frameworkBin();
     if (frameworkBin.isEmpty())
         return;
-    const int cores = QThread::idealThreadCount();
-    QVector<int> partCounts{2};
-    if (cores > 2)
-        partCounts.append(std::min(cores, static_cast<int>(mostArchiveParts)));
+    const QString cache = path(QStringLiteral("archive-cache"));
+    runCommand(QStringLiteral("rm"), {QStringLiteral("-rf"), cache});
 
-    const StageRun today = inParts(frameworkBin, 1);
-    QVector<StageRun> runs;
-    for (int parts : partCounts)
-        runs.append(inParts(frameworkBin, parts));
+    const StageRun oneCore = release(frameworkBin, 1, QString(), 1, QStringLiteral("first release, one core"));
+    const StageRun first = release(frameworkBin, 2, cache, 1, QStringLiteral("first release, 2 parts at once"));
+    const StageRun next = release(frameworkBin, 2, cache, 2, QStringLiteral("next release, only the executable rebuilt"));
+    const double keys = keyMs(1);
 
-    const QString payload = m_sizes.archivePayload.describe();
+    const QString payload = QStringLiteral("product %1 + %2 executable; runtime %3")
+                                .arg(m_sizes.archivePayload.describe(), mebibytes(m_sizes.productExecutableBytes),
+                                     m_sizes.archiveRuntime.describe());
     const auto seconds = [](double ms) { return Figure{ms / 1000, QStringLiteral("s")}; };
-    const QString yardstick = QStringLiteral("installer/threads=1, as before");
-    QStringList repositories{mebibytes(today.repositoryBytes)};
-    QStringList installers{mebibytes(today.offlineInstallerBytes)};
-    QStringList overheads;
-    const auto growth = [](qint64 bytes, qint64 before) {
-        return before > 0 ? QStringLiteral("%1%2 %").arg(bytes >= before ? QStringLiteral("+") : QString())
-                                .arg(QLocale(QLocale::English).toString(100.0 * (bytes - before) / before, 'f', 1))
-                          : QStringLiteral("-");
-    };
-    for (int i = 0; i < partCounts.size(); ++i) {
-        const int parts = partCounts.at(i);
-        const StageRun &run = runs.at(i);
-        const QString which = parts == cores ? QStringLiteral("%1 archives at once (the machine's cores)").arg(parts)
-                                             : QStringLiteral("%1 archives at once").arg(parts);
-        // On two cores two parts are the target; elsewhere the figure shows
-        // how the gain grows with the cores.
-        const std::optional<double> target = parts == 2 ? std::optional<double>(0.7) : std::nullopt;
-        m_table.addComparison(QStringLiteral("installer stage, both installers, %1; %2").arg(which, payload),
-                              seconds(run.time.wallMs), yardstick, seconds(today.time.wallMs), target);
-        m_table.addComparison(QStringLiteral("the same, the tools' processor time"), seconds(run.time.toolsCpuMs),
-                              yardstick, seconds(today.time.toolsCpuMs));
-        repositories.append(mebibytes(run.repositoryBytes));
-        installers.append(mebibytes(run.offlineInstallerBytes));
-        overheads.append(QStringLiteral("%1 parts: %2 / %3")
-                             .arg(parts)
-                             .arg(growth(run.repositoryBytes, today.repositoryBytes),
-                                  growth(run.offlineInstallerBytes, today.offlineInstallerBytes)));
-    }
-    QStringList counts{QStringLiteral("1")};
-    for (int parts : partCounts)
-        counts.append(QString::number(parts));
-    const QString order = counts.join(QStringLiteral(" / "));
-    m_table.addFigure(QStringLiteral("repository, installer/threads=%1").arg(order),
-                      repositories.join(QStringLiteral(" / ")));
-    m_table.addFigure(QStringLiteral("offline installer, installer/threads=%1").arg(order),
-                      installers.join(QStringLiteral(" / ")));
-    m_table.addFigure(QStringLiteral("size the archives add: repository / offline installer"),
-                      overheads.join(QStringLiteral("; ")));
+    m_table.addComparison(QStringLiteral("installer stage, first release, every package in 2 parts at once; %1").arg(payload),
+                          seconds(first.time.wallMs), QStringLiteral("installer/threads=1, the tools compress"),
+                          seconds(oneCore.time.wallMs), 0.65);
+    m_table.addComparison(QStringLiteral("the same, the tools' processor time"), seconds(first.time.toolsCpuMs),
+                          QStringLiteral("installer/threads=1"), seconds(oneCore.time.toolsCpuMs));
+    m_table.addComparison(QStringLiteral("installer stage, next release, only the executable rebuilt, 2 parts, cache kept"),
+                          seconds(next.time.wallMs), QStringLiteral("the first release in 2 parts"),
+                          seconds(first.time.wallMs), 0.25);
+    // What the keys cost against what they save: compressing the same
+    // bytes on one core, the tools' processor time.
+    m_table.addComparison(QStringLiteral("the keys of every file of the release (read and SHA-256)"), seconds(keys),
+                          QStringLiteral("compressing them, the tools' processor time at threads=1"),
+                          seconds(oneCore.time.toolsCpuMs), 0.10);
+    m_table.addFigure(QStringLiteral("repository, installer/threads=1 / 2 parts / next release"),
+                      QStringLiteral("%1 / %2 / %3")
+                          .arg(mebibytes(oneCore.repositoryBytes), mebibytes(first.repositoryBytes),
+                               mebibytes(next.repositoryBytes)));
 }

@@ -14,10 +14,11 @@ class ResultTable;
 // packages again), and that order at compression level 1 against the
 // tools' default; the installer tools compress (installer/threads=1).
 //
-// runArchiveParts(): the stage with the payload compressed in 2 parts and
-// in as many as the machine has cores, each by an archivegen of its own at
-// once, against the stage as it was before (installer/threads=1), at the
-// tools' default level, with the size the archives add.
+// runArchiveParts(): a release whose runtime is three quarters of it, first
+// with every package compressed in 2 parts at once against the tools
+// compressing on one core (installer/threads=1); then the next release, only
+// the executable rebuilt, taking the rest from the archive cache, against
+// the first; and the keys of every file against compressing them.
 class InstallerBench
 {
 public:
@@ -50,14 +51,20 @@ private:
     // One pass of the tool's installer tools with the given installer
     // choices, compression level (empty: not set) and payload parts.
     StageTime timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
-                                 const QString &compression, int parts = 1);
+                                 const QString &compression, int parts = 1, const QString &cache = QString());
     void clearOutput() const;
     StageRun measured(StageTime time) const;
     StageRun previousOrder(const QString &frameworkBin);
     StageRun currentOrder(const QString &frameworkBin, const QString &compression);
-    // Both installers in the current order with the payload in parts,
-    // written afresh before, since the stage replaces it by archives.
-    StageRun inParts(const QString &frameworkBin, int parts);
+    // The release's packages written afresh (the stage replaces them by
+    // archives), with the executable of that build.
+    void writeRelease(int executableBuild) const;
+    // Both installers in the current order, every package in parts, keeping
+    // archives in cache (none: no cache).
+    StageRun release(const QString &frameworkBin, int parts, const QString &cache, int executableBuild,
+                     const QString &what);
+    // Reading every file of the release's packages for its key.
+    double keyMs(int executableBuild);
 
     QString path(const QString &name) const;
 

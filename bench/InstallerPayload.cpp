@@ -122,3 +122,9 @@ void writeInstallerPayload(const QString &root, const InstallerPayloadShape &sha
     for (int i = 0; i < shape.largeFiles; ++i)
         writeFile(QStringLiteral("%1/engine%2.dll").arg(root).arg(i), binaryData(random, shape.largeBytes));
 }
+
+void writeBuiltExecutable(const QString &path, qint64 bytes, int build)
+{
+    Generator random(static_cast<Generator::result_type>(1000 + build));
+    writeFile(path, binaryData(random, bytes));
+}

@@ -26,3 +26,7 @@ struct InstallerPayloadShape
 // Writes a payload of that shape under root, the same bytes for the same
 // shape on every run so that runs compare.
 void writeInstallerPayload(const QString &root, const InstallerPayloadShape &shape);
+
+// Writes a binary of that size at path whose bytes follow the build number:
+// another number stands for the executable rebuilt.
+void writeBuiltExecutable(const QString &path, qint64 bytes, int build);

@@ -13,6 +13,13 @@ JobStep JobStep::files(std::function<StageEnd()> work)
     return step;
 }
 
+JobStep JobStep::restoring(std::function<StageEnd()> work)
+{
+    JobStep step = files(std::move(work));
+    step.evenAfterStop = true;
+    return step;
+}
+
 JobStep JobStep::answeredLater(std::function<void(std::function<void(StageEnd)>)> call)
 {
     JobStep step;
@@ -87,6 +94,7 @@ void StepChain::run(QVector<JobStep> steps)
     m_steps = std::move(steps);
     m_current = -1;
     m_running = true;
+    m_stopped = false;
     // Started from the caller's own stack, the first step would run before
     // the caller has connected to `finished`.
     QMetaObject::invokeMethod(this, &StepChain::next, Qt::QueuedConnection);
@@ -94,13 +102,15 @@ void StepChain::run(QVector<JobStep> steps)
 
 void StepChain::next()
 {
-    if (m_cancellation.isRequested()) {
-        conclude(false);
-        return;
-    }
+    if (m_cancellation.isRequested())
+        m_stopped = true;
     ++m_current;
+    if (m_stopped) {
+        while (m_current < m_steps.size() && !m_steps.at(m_current).evenAfterStop)
+            ++m_current;
+    }
     if (m_current >= m_steps.size()) {
-        conclude(true);
+        conclude(!m_stopped);
         return;
     }
     const JobStep &step = m_steps.at(m_current);
@@ -167,7 +177,7 @@ void StepChain::next()
 
 void StepChain::stepEnded(StageEnd end)
 {
-    if (end == StageEnd::EndRun || m_cancellation.isRequested()) {
+    if (end == StageEnd::EndRun && !m_stopped) {
         conclude(false);
         return;
     }

@@ -36,8 +36,14 @@ struct JobStep
     std::function<StageEnd(const QVector<ToolOutcome> &)> toolsEnded;
     // Runs on the job's thread and calls its argument once it is done.
     std::function<void(std::function<void(StageEnd)>)> later;
+    // File work that puts back what an earlier step took apart: it runs
+    // even when the operator stopped the run before it, so that a stop
+    // never leaves a tree in a shape no run produces. Its end cannot
+    // resume the run.
+    bool evenAfterStop = false;
 
     static JobStep files(std::function<StageEnd()> work);
+    static JobStep restoring(std::function<StageEnd()> work);
     static JobStep answeredLater(std::function<void(std::function<void(StageEnd)>)> call);
     static JobStep toolStep(std::function<std::optional<ToolCall>()> tool,
                             std::function<StageEnd(const ToolOutcome &)> ended = {});
@@ -52,7 +58,8 @@ struct JobStep
 // it, or at the operator's stop, which is seen between any two steps and
 // inside them (the runner and the group end their tools, the file work asks
 // between pieces; a step answered later is given up on at once, and its late
-// answer ignored).
+// answer ignored). After a stop only the steps that restore what an earlier
+// step took apart still run.
 class StepChain : public QObject
 {
     Q_OBJECT
@@ -90,4 +97,5 @@ private:
     quint64 m_answersAwaited = 0;
     QThread *m_worker = nullptr;
     StageEnd m_workerEnd = StageEnd::GoOn;
+    bool m_stopped = false;  // the operator's stop was seen; only restoring steps still run
 };

@@ -122,6 +122,7 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
             },
             0, [&context](bool succeeded) { context.repositoryBuilt = succeeded; }),
         JobStep::files([&context] { return nameRepositoryMetadata(context); }),
+        componentKeyStep(context),
         namedToolStep(context, QStringLiteral("binarycreator online_installer"),
                       [&context, packages]() -> std::optional<ToolInvocation> {
                           if (!context.world.online)

@@ -3,6 +3,7 @@
 #include "fsutil/FilePaths.h"
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
+#include "packaging/ComponentKeyFile.h"
 #include "packaging/PayloadParts.h"
 #include "packaging/ReleaseRecord.h"
 #include "packaging/StagingLayout.h"
@@ -25,6 +26,17 @@ struct TreeCopyOrder
     QString target;
     QStringList patterns;
     bool overwrite = false;
+};
+
+// One package's data on its way into archives made at once.
+struct PackageArchiving
+{
+    QString package;           // the package's folder name
+    QString archiveBase;       // its archives' names: <archiveBase>-<n>.7z
+    PayloadSplit split;
+    QVector<QByteArray> partKeys;  // per part: the key of its archive
+    QVector<int> toCompress;       // the parts no archive was found for
+    ComponentKey released;         // what the repository's key file will say
 };
 
 // What the steps of one run share. Paths are derived once, at the start.
@@ -50,8 +62,10 @@ struct PackagingContext
     QStringList compressionArguments;  // "--ac <level>" or nothing, once judged
     int archiveParts = 1;         // archives of the payload made at once, once judged; 1: none
     QString archivegen;           // the framework's archivegen, once found
-    PayloadSplit payloadSplit;    // the payload's files in their parts while archivegen runs
-    bool payloadArchived = false; // every part is in its archive in the payload folder
+    // Each package's data in its parts while archivegen runs, in the order
+    // of the packages' names.
+    QVector<PackageArchiving> packageArchives;
+    bool payloadArchived = false; // every part is in its archive in its data folder
     bool repositoryBuilt = false;
     bool offlineFromRepositoryFailed = false;
     QStringList failedSteps;      // names of the steps that did not succeed, in run order

@@ -45,6 +45,10 @@ struct PackagingWorld
     // How many archives of the payload are made at once; with nothing set
     // and one core (the default here), none: the installer tools compress.
     InstallerThreads threads = {};
+    // Where archives of earlier runs are kept and how much they may take;
+    // no folder: every part is compressed, nothing is kept.
+    QString archiveCacheFolder;
+    qint64 archiveCacheBytes = 0;
 };
 
 // How a run ended.

@@ -13,3 +13,7 @@
 // installer tools compress it themselves, as they did before; none of
 // these steps fails the run by itself.
 QVector<JobStep> payloadArchiveSteps(PackagingContext &context);
+
+// After repogen: writes beside each component's archives in the repository
+// the key of the content they hold (see ComponentKeyFile.h).
+JobStep componentKeyStep(PackagingContext &context);

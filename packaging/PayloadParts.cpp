@@ -3,6 +3,7 @@
 #include "fsutil/DirectoryClearing.h"
 #include "fsutil/FilePaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,18 +60,25 @@ bool moveFile(const QString &from, const QString &to)
 
 } // namespace
 
-QVector<PayloadPart> balancedParts(QVector<WeighedFile> files, int partCount)
+QVector<PayloadPart> stableParts(const QVector<WeighedFile> &files, int partCount)
 {
-    std::sort(files.begin(), files.end(), [](const WeighedFile &a, const WeighedFile &b) {
-        return a.bytes != b.bytes ? a.bytes > b.bytes : a.path < b.path;
-    });
-    QVector<PayloadPart> parts(std::min(std::max(partCount, 1), files.size()));
-    for (const WeighedFile &file : files) {
-        const auto lightest = std::min_element(parts.begin(), parts.end(), [](const PayloadPart &a, const PayloadPart &b) {
-            return a.bytes < b.bytes;
-        });
-        lightest->files.append(file.path);
-        lightest->bytes += file.bytes;
+    QVector<PayloadPart> drawn(std::max(partCount, 1));
+    QVector<WeighedFile> sorted = files;
+    std::sort(sorted.begin(), sorted.end(), [](const WeighedFile &a, const WeighedFile &b) { return a.path < b.path; });
+    for (const WeighedFile &file : qAsConst(sorted)) {
+        // Not qHash: its seed differs from run to run. The path as the
+        // archive names it, so that the draw is the same on every system.
+        const QByteArray digest = QCryptographicHash::hash(file.path.toUtf8(), QCryptographicHash::Sha1);
+        const quint32 draw = (quint32(quint8(digest.at(0))) << 24) | (quint32(quint8(digest.at(1))) << 16)
+                             | (quint32(quint8(digest.at(2))) << 8) | quint32(quint8(digest.at(3)));
+        PayloadPart &part = drawn[int(draw % quint32(drawn.size()))];
+        part.files.append(file.path);
+        part.bytes += file.bytes;
+    }
+    QVector<PayloadPart> parts;
+    for (const PayloadPart &part : qAsConst(drawn)) {
+        if (!part.files.isEmpty())
+            parts.append(part);
     }
     return parts;
 }
@@ -86,17 +94,34 @@ PayloadContents payloadContents(const QString &payload)
             addBelow(payload, entry.fileName(), contents);
         } else if (isLink(entry) || !namedAsArchive(entry)) {
             contents.files.append({entry.fileName(), isLink(entry) ? 0 : entry.size()});
+        } else {
+            contents.keptFiles.append(entry.fileName());
         }
     }
     return contents;
 }
 
-PayloadSplit::PayloadSplit(const StagingLayout &layout, const PayloadContents &contents,
+PayloadSplit::PayloadSplit(const SplitPlaces &places, const PayloadContents &contents,
                            const QVector<PayloadPart> &parts)
-    : m_layout(layout)
+    : m_places(places)
     , m_contents(contents)
     , m_parts(parts)
 {
+}
+
+QString PayloadSplit::partFolder(int index) const
+{
+    return joinPath(m_places.parts, QString::number(index + 1));
+}
+
+QString PayloadSplit::archive(int index) const
+{
+    return joinPath(m_places.data, QStringLiteral("%1-%2.7z").arg(m_places.archiveBase).arg(index + 1));
+}
+
+QStringList PayloadSplit::emptyFolders(int index) const
+{
+    return index == 0 ? m_contents.emptyFolders : QStringList();
 }
 
 QStringList PayloadSplit::topEntries(int index) const
@@ -124,7 +149,7 @@ QString PayloadSplit::moveIntoParts(const std::function<bool()> &stopRequested)
         if (QFileInfo::exists(archive(i)))
             return QStringLiteral("%1 exists already").arg(QFileInfo(archive(i)).fileName());
     }
-    const QString payload = m_layout.payload;
+    const QString payload = m_places.data;
     for (int i = 0; i < m_parts.size(); ++i) {
         for (const QString &file : m_parts.at(i).files) {
             if (stopRequested && stopRequested())
@@ -150,16 +175,24 @@ QString PayloadSplit::moveIntoParts(const std::function<bool()> &stopRequested)
     return QString();
 }
 
+void PayloadSplit::removePlacedArchives()
+{
+    for (const QString &placed : qAsConst(m_placed))
+        QFile::remove(placed);
+    m_placed.clear();
+}
+
 QStringList PayloadSplit::moveBack()
 {
     for (int i = 0; i < m_parts.size(); ++i)
         QFile::remove(archive(i));
+    removePlacedArchives();
     for (const QString &folder : m_contents.folders)
-        QDir().mkpath(joinPath(m_layout.payload, folder));
+        QDir().mkpath(joinPath(m_places.data, folder));
     QStringList left;
     QVector<QPair<int, QString>> stillMoved;
     for (const QPair<int, QString> &moved : qAsConst(m_moved)) {
-        if (!moveFile(joinPath(partFolder(moved.first), moved.second), joinPath(m_layout.payload, moved.second))) {
+        if (!moveFile(joinPath(partFolder(moved.first), moved.second), joinPath(m_places.data, moved.second))) {
             left.append(moved.second);
             stillMoved.append(moved);
         }
@@ -175,6 +208,8 @@ void PayloadSplit::removePartFolders() const
     // What is left there is either in the archives or not the payload's:
     // nothing of the run is lost with it, and the next run empties the
     // staging folder in any case.
-    emptyDirectory(m_layout.payloadParts);
-    QDir().rmdir(m_layout.payloadParts);
+    emptyDirectory(m_places.parts);
+    QDir().rmdir(m_places.parts);
+    // The folder of every package's parts goes with the last of them.
+    QDir().rmdir(QFileInfo(m_places.parts).absolutePath());
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "packaging/StagingLayout.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -18,15 +16,18 @@ struct WeighedFile
 // Files that are compressed together into one archive.
 struct PayloadPart
 {
-    QStringList files;  // relative to the payload folder, largest first
+    QStringList files;  // relative to the payload folder, in path order
     qint64 bytes = 0;
 };
 
-// At most partCount parts of about equal weight: the largest file first,
-// each into the part that weighs least so far (the first of equals). Files
-// of equal size are taken in path order, so that a payload always splits
-// the same way. No part is empty: fewer files than parts give fewer parts.
-QVector<PayloadPart> balancedParts(QVector<WeighedFile> files, int partCount);
+// partCount parts, each file in the part its relative path picks (by a
+// hash of the path, the same on every desk and in every release), so that
+// a changed, added or removed file changes its own part and no other: the
+// others keep their keys and their archives are taken as they are. The
+// price is balance: parts weigh what the draw gives them, not the same,
+// and a few large files may land together. Parts that draw no file are
+// left out, so there may be fewer than asked.
+QVector<PayloadPart> stableParts(const QVector<WeighedFile> &files, int partCount);
 
 // What of a payload folder goes into the archives: what the installer
 // framework would compress itself. At the top of the folder it passes over
@@ -39,6 +40,7 @@ struct PayloadContents
     QVector<WeighedFile> files;  // files and links, with their sizes (a link weighs nothing)
     QStringList folders;         // every folder, each after the one it is in
     QStringList emptyFolders;    // the folders with nothing inside
+    QStringList keptFiles;       // ready archives at the top, which stay where they are
 };
 
 PayloadContents payloadContents(const QString &payload);
@@ -49,19 +51,31 @@ PayloadContents payloadContents(const QString &payload);
 // back when the archives cannot be made. Moving is renaming within the
 // staging folder: it costs next to nothing, and the files come back
 // exactly as they were.
+// Where one package's data is split: its data folder, the folder that
+// holds its part folders (<parts>/<n>, from 1) and the archives' name
+// (<data>/<archiveBase>-<n>.7z).
+struct SplitPlaces
+{
+    QString data;
+    QString parts;
+    QString archiveBase;
+};
+
 class PayloadSplit
 {
 public:
     PayloadSplit() = default;
-    // The payload folder, the part folders and the archives are the
-    // layout's: part n (from 1) goes to payloadPart(n) and payloadArchive(n).
-    PayloadSplit(const StagingLayout &layout, const PayloadContents &contents, const QVector<PayloadPart> &parts);
+    PayloadSplit(const SplitPlaces &places, const PayloadContents &contents, const QVector<PayloadPart> &parts);
 
     bool isEmpty() const { return m_parts.isEmpty(); }
     int partCount() const { return m_parts.size(); }
     const PayloadPart &part(int index) const { return m_parts.at(index); }
-    QString partFolder(int index) const { return m_layout.payloadPart(index + 1); }
-    QString archive(int index) const { return m_layout.payloadArchive(index + 1); }
+    QString partFolder(int index) const;
+    QString archive(int index) const;
+    // The empty folders that travel in the part's archive: all of them in
+    // the first part's.
+    QStringList emptyFolders(int index) const;
+    const SplitPlaces &places() const { return m_places; }
 
     // What the part's archive is made of: the names of the entries at the
     // top of its folder.
@@ -74,6 +88,11 @@ public:
     // they are: the next run empties the staging folder.
     QString moveIntoParts(const std::function<bool()> &stopRequested);
 
+    // Archives put into the data folder in place of the parts' own, such as
+    // a release share's: moving back removes them too.
+    void addPlacedArchive(const QString &path) { m_placed.append(path); }
+    void removePlacedArchives();
+
     // Removes the part's archives and moves every file back to where it
     // was, with the payload's folders, empty ones included; the part
     // folders go once they are empty. Returns the files that could not be
@@ -84,8 +103,9 @@ public:
     void removePartFolders() const;
 
 private:
-    StagingLayout m_layout{QString()};
+    SplitPlaces m_places;
     PayloadContents m_contents;
+    QStringList m_placed;
     QVector<PayloadPart> m_parts;
     // (part index, path) of each file moved so far, in the order moved
     QVector<QPair<int, QString>> m_moved;

@@ -84,6 +84,8 @@ QString protectedFolderName(StagingRuling::Kind kind)
         return QStringLiteral("用户文件夹");
     case StagingRuling::Kind::Share:
         return QStringLiteral("服务器上的共享文件夹");
+    case StagingRuling::Kind::ArchiveCache:
+        return QStringLiteral("压缩包缓存文件夹");
     case StagingRuling::Kind::None:
         break;
     }
@@ -166,6 +168,7 @@ StageEnd checkPreconditions(PackagingContext &context)
         host.home,
         // A share that is not set is passed over.
         {context.world.pluginShareFolder, context.world.releaseShareFolder},
+        context.world.archiveCacheFolder,
     };
     const StagingRuling ruling = ruleOnStagingFolder(staging, protectedFolders);
     switch (ruling.verdict) {

@@ -115,6 +115,7 @@ StagingRuling ruleOnStagingFolder(const QString &stagingFolder, const ProtectedF
         protectedFolders.append({Kind::ProductInput, folder});
     for (const QString &folder : folders.shares)
         protectedFolders.append({Kind::Share, folder});
+    protectedFolders.append({Kind::ArchiveCache, folders.archiveCache});
 
     const auto unsafe = [&ruling](Kind kind, const QString &folder, StagingRuling::Relation relation) {
         ruling.kind = kind;
@@ -133,9 +134,10 @@ StagingRuling ruleOnStagingFolder(const QString &stagingFolder, const ProtectedF
     }
     // The installer templates and everything else of the source tree are
     // the product's, wherever in it the staging folder would sit; a share's
-    // folders are the plug-in builds or the live release.
+    // folders are the plug-in builds or the live release; the archive
+    // cache is shared by every run on this desk.
     for (const auto &[kind, folder] : qAsConst(protectedFolders)) {
-        if (kind != Kind::SourceTree && kind != Kind::Share)
+        if (kind != Kind::SourceTree && kind != Kind::Share && kind != Kind::ArchiveCache)
             continue;
         if (!folder.isEmpty() && judgement.liesInside(folder))
             return unsafe(kind, folder, StagingRuling::Relation::LiesIn);

@@ -27,6 +27,9 @@ struct ProtectedFolders
     // is read by every run or is the live release, so the staging folder may
     // neither be one, hold one, nor lie inside one.
     QStringList shares = {};
+    // Archives kept from earlier runs, which other runs read at the same
+    // time: neither the staging folder, nor in it, nor around it.
+    QString archiveCache = {};
 };
 
 // Which of the folders a run must never remove a refused staging folder
@@ -44,6 +47,7 @@ struct StagingRuling
         ProgramFolder,
         HomeFolder,
         Share,
+        ArchiveCache,
     };
     enum class Relation {
         None,

@@ -54,14 +54,24 @@ QString StagingLayout::offlineInstaller(const QString &versionString) const
     return placeIn(output, QStringLiteral("offline_installer_") + versionString);
 }
 
-QString StagingLayout::payloadPart(int number) const
+QString StagingLayout::packageData(const QString &package) const
 {
-    return placeIn(payloadParts, QString::number(number));
+    return placeIn(packages, package + QStringLiteral("/data"));
 }
 
-QString StagingLayout::payloadArchive(int number) const
+QString StagingLayout::packageXmlOf(const QString &package) const
 {
-    return placeIn(payload, QStringLiteral("payload-%1.7z").arg(number));
+    return placeIn(packages, package + QStringLiteral("/meta/package.xml"));
+}
+
+QString StagingLayout::packageParts(const QString &package) const
+{
+    return placeIn(payloadParts, package);
+}
+
+QString StagingLayout::repositoryComponent(const QString &package) const
+{
+    return placeIn(repository, package);
 }
 
 QString StagingLayout::forTools(const QString &place) const

@@ -35,10 +35,14 @@ struct StagingLayout
     QString onlineInstaller(const QString &versionString) const;   // output/online_installer_<version>
     QString offlineInstaller(const QString &versionString) const;  // output/offline_installer_<version>
 
-    // Numbered from 1: payload-parts/<number>, and the part's archive
-    // packages/Starlingcraft/data/payload-<number>.7z.
-    QString payloadPart(int number) const;
-    QString payloadArchive(int number) const;
+    // A package of the template by its folder's name: packages/<name>/data,
+    // packages/<name>/meta/package.xml, the folder of its parts while they
+    // are archived, payload-parts/<name>, and its folder in the repository,
+    // output/repository/<name>.
+    QString packageData(const QString &package) const;
+    QString packageXmlOf(const QString &package) const;
+    QString packageParts(const QString &package) const;
+    QString repositoryComponent(const QString &package) const;
 
     // A place as the installer tools are given it: relative to the staging
     // folder, which is their working folder.

@@ -49,6 +49,8 @@ PackagingWorld worldFor(const PackagingRequest &request)
     world.host = hostFoldersOfThisProcess();
     world.compression = InstallerCompression{installerCompressionKey(), site.installerCompression};
     world.threads = InstallerThreads{installerThreadsKey(), site.installerThreads, QThread::idealThreadCount()};
+    world.archiveCacheFolder = site.archiveCacheFolder;
+    world.archiveCacheBytes = site.archiveCacheBytes;
     return world;
 }
 

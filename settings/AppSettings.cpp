@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QStringList>
 #include <QVector>
+#include <QStandardPaths>
 
 namespace {
 
@@ -24,6 +25,12 @@ const QString releaseServerSettingKey = QStringLiteral("publish/server");
 const QString releaseUserKey = QStringLiteral("publish/user");
 const QString installerCompressionSettingKey = QStringLiteral("installer/compression");
 const QString installerThreadsSettingKey = QStringLiteral("installer/threads");
+const QString archiveCacheSettingKey = QStringLiteral("cache/archives");
+const QString archiveCacheSizeKey = QStringLiteral("cache/archives-gb");
+// Enough for the archives of a few releases of a runtime of several
+// gigabytes; the oldest leave first.
+constexpr qint64 archiveCacheGigabytesDefault = 20;
+constexpr qint64 gigabyte = 1024LL * 1024 * 1024;
 
 // The three folders are read as Windows paths are written; the values of
 // the site keep the meaning QSettings gave them.
@@ -44,6 +51,31 @@ std::optional<QString> optionalTextValue(const IniFile &file, const QString &key
 QString textValue(const IniFile &file, const QString &key, const QString &fallback = QString())
 {
     return optionalTextValue(file, key).value_or(fallback);
+}
+
+// Under the operator's own cache location: never inside anything a run
+// empties, shared by every staging folder and every run on this desk.
+QString archiveCacheDefault()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                           + QStringLiteral("/starlingcraft-release/archives"));
+}
+
+// Nothing set, or no whole number: the default; 0: no archives are kept.
+qint64 archiveCacheBytes(const IniFile &file)
+{
+    bool number = false;
+    const qint64 gigabytes = textValue(file, archiveCacheSizeKey).trimmed().toLongLong(&number);
+    return (number && gigabytes >= 0 ? gigabytes : archiveCacheGigabytesDefault) * gigabyte;
+}
+
+// "archives=" as the example file has it: the default place.
+QString archiveCacheFolder(const IniFile &file)
+{
+    if (archiveCacheBytes(file) == 0)
+        return QString();
+    const QString folder = folderValue(file, archiveCacheSettingKey);
+    return folder.trimmed().isEmpty() ? archiveCacheDefault() : folder;
 }
 
 QString refusalLine(const QString &iniPath)
@@ -189,7 +221,9 @@ SiteSettings loadSiteSettings(const QString &iniPath)
                         textValue(file, releaseServerSettingKey),
                         textValue(file, releaseUserKey),
                         optionalTextValue(file, installerCompressionSettingKey),
-                        optionalTextValue(file, installerThreadsSettingKey)};
+                        optionalTextValue(file, installerThreadsSettingKey),
+                        archiveCacheFolder(file),
+                        archiveCacheBytes(file)};
 }
 
 QString releaseServerKey()
@@ -215,4 +249,9 @@ QString installerThreadsKey()
 QString releaseAccountKey()
 {
     return releaseUserKey;
+}
+
+QString archiveCacheKey()
+{
+    return archiveCacheSettingKey;
 }

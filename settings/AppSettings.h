@@ -33,6 +33,13 @@ struct SiteSettings
     // installer/threads: how many archives of the payload are compressed at
     // once, as written; none when not set
     std::optional<QString> installerThreads;
+    // cache/archives: where archives of earlier runs are kept, by default
+    // (also for an empty value) below the user's cache location; empty
+    // when none are kept
+    QString archiveCacheFolder;
+    // cache/archives-gb: how many GiB they may take, 20 unless set; 0
+    // keeps none
+    qint64 archiveCacheBytes = 0;
 };
 
 // The file next to the working directory that holds both.
@@ -80,3 +87,4 @@ QString pluginServerKey();
 QString installerCompressionKey();
 QString installerThreadsKey();
 QString releaseAccountKey();
+QString archiveCacheKey();

@@ -4,6 +4,7 @@
 // accepted by it, and the offline installer must install the payload,
 // whether the framework compressed it or archives were made at once.
 
+#include "packaging/ArchiveCache.h"
 #include "packaging/PackagingJob.h"
 #include "packaging/StagingLayout.h"
 #include "publish/ReleaseCheck.h"
@@ -169,6 +170,78 @@ bool copyOverShare(const QString &repository, const QString &share)
     return true;
 }
 
+// Installs the offline installer and compares what it installed with the
+// data folders of both packages as a run that compresses nothing leaves
+// them, byte for byte. Empty when they agree; otherwise what differs.
+QString installsThePayload(const QString &installer, const QString &plainStaging, const QString &scratch)
+{
+    const QString target = scratch + QStringLiteral("/installed");
+    const QString home = scratch + QStringLiteral("/home");
+    QDir().mkpath(home);
+    const QString installFailure = installHeadless(installer, target, home);
+    if (!installFailure.isEmpty())
+        return installFailure;
+    // Both packages' data folders land in the one target folder.
+    QMap<QString, QString> payload;  // relative path -> file it came from
+    for (const QString &data : {plainStaging + QStringLiteral("/packages/Starlingcraft/data"),
+                                plainStaging + QStringLiteral("/packages/RuntimeEnv/data")}) {
+        for (const QString &file : FileTree::filesBelow(data))
+            payload.insert(file, data + QLatin1Char('/') + file);
+    }
+    if (!payload.contains(QStringLiteral("Starlingcraft.exe")) || !payload.contains(QStringLiteral("RuntimeEnv/opencv_world452.dll")))
+        return QStringLiteral("the plain run's payload lacks its files");
+    QStringList installed;
+    for (const QString &file : FileTree::filesBelow(target)) {
+        if (!isFrameworkFile(file))
+            installed.append(file);
+    }
+    installed.sort();
+    if (installed != payload.keys())
+        return QStringLiteral("installed %1 instead of %2").arg(installed.join(QLatin1Char(',')), payload.keys().join(QLatin1Char(',')));
+    for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+        if (FileTree::readFile(target + QLatin1Char('/') + it.key()) != FileTree::readFile(it.value()))
+            return QStringLiteral("%1 differs").arg(it.key());
+    }
+    return QString();
+}
+
+// What the upload leaves on the share, as far as a later run reads it: the
+// repository, file for file.
+bool publishToShare(const QString &staging, const QString &share)
+{
+    QDir().mkpath(share);
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), staging + QStringLiteral("/output/repository/."), share});
+    return copy.waitForFinished(60000) && copy.exitCode() == 0;
+}
+
+// Every file of a component's folder in a repository with its bytes, but
+// its metadata archive, which repogen makes anew from the package's meta
+// folder every run (a few hundred bytes).
+QMap<QString, QByteArray> componentFiles(const QString &repository, const QString &component)
+{
+    QMap<QString, QByteArray> files;
+    const QString folder = repository + QLatin1Char('/') + component;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(QLatin1String("meta.7z")))
+            files.insert(name, FileTree::readFile(folder + QLatin1Char('/') + name));
+    }
+    return files;
+}
+
+// A run of the same sample that compresses nothing, in a staging folder of
+// its own: the payload as the installer must install it.
+QString plainStagingOf(SampleRelease &sample, const QString &name)
+{
+    HeadlessRun plainRun;
+    plainRun.pluginShareFolder = sample.pluginShareFolder();
+    plainRun.online = false;
+    plainRun.offline = false;
+    PackagingInputs plainInputs = HeadlessRun::inputsFor(sample);
+    plainInputs.stagingFolder = sample.folder() + QLatin1Char('/') + name;
+    return plainRun.package(plainInputs).uploadReady() ? plainInputs.stagingFolder : QString();
+}
+
 } // namespace
 
 class InstallerFrameworkTest : public QObject
@@ -180,8 +253,17 @@ private slots:
     void offlineInstallerInstallsThePayload_data();
     void offlineInstallerInstallsThePayload();
     void releasesOfOneMinuteKeepMetadataNamesOfTheirOwn();
+    void unchangedRuntimeKeepsTheSharesArchives_data();
+    void unchangedRuntimeKeepsTheSharesArchives();
+    void runtimeChangedUnderTheSameVersionIsSaid_data();
+    void runtimeChangedUnderTheSameVersionIsSaid();
+    void twoRunsAtOnceShareOneCache();
 
 private:
+    // A run on the sample with the real framework, compressing in two parts,
+    // keeping archives in cache and reading the release share at share.
+    static void prepare(HeadlessRun &run, SampleRelease &sample, const QString &cache, const QString &share);
+
     QString m_archive;
 };
 
@@ -262,8 +344,8 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QCOMPARE(packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("ReleaseDate")),
              QStringLiteral("2024-05-17"));
     QCOMPARE(packageField(updates, QStringLiteral("RuntimeEnv"), QStringLiteral("Version")), QStringLiteral("1.0"));
-    // The repository lists the archives made at once as they are; with one
-    // part, and for the runtime always, the framework's own.
+    // The repository lists the archives made at once as they are, the
+    // runtime's as well; with one part, the framework's own.
     const QString archives =
         packageField(updates, QStringLiteral("Starlingcraft"), QStringLiteral("DownloadableArchives"));
     if (parts == QLatin1String("2"))
@@ -272,10 +354,14 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
         QVERIFY2(!archives.isEmpty() && !archives.contains(QStringLiteral("payload-")), qPrintable(archives));
     const QString runtimeArchives =
         packageField(updates, QStringLiteral("RuntimeEnv"), QStringLiteral("DownloadableArchives"));
-    QVERIFY2(!runtimeArchives.isEmpty() && !runtimeArchives.contains(QStringLiteral("payload-")),
-             qPrintable(runtimeArchives));
+    if (parts == QLatin1String("2"))
+        QVERIFY2(runtimeArchives.startsWith(QStringLiteral("RuntimeEnv-1.7z")), qPrintable(runtimeArchives));
+    else
+        QVERIFY2(!runtimeArchives.isEmpty() && !runtimeArchives.contains(QStringLiteral("-1.7z")),
+                 qPrintable(runtimeArchives));
     const QString payloadFolder = staging + QStringLiteral("/packages/Starlingcraft/data");
-    QCOMPARE(lines.filter(QStringLiteral(".7z success.")).size(), parts == QLatin1String("2") ? 2 : 0);
+    QCOMPARE(lines.filter(QStringLiteral("archivegen payload-")).filter(QStringLiteral(".7z success.")).size(),
+             parts == QLatin1String("2") ? 2 : 0);
     if (parts == QLatin1String("2")) {
         QCOMPARE(FileTree::entries(payloadFolder),
                  (QStringList{QStringLiteral("payload-1.7z"), QStringLiteral("payload-2.7z")}));
@@ -288,34 +374,9 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), check).verdict, ReleaseCheck::Verdict::Passed);
     QCOMPARE(check.lines, QStringList());
 
-    const QString target = folder.filePath(QStringLiteral("installed"));
-    const QString home = folder.filePath(QStringLiteral("home"));
-    QDir().mkpath(home);
-    const QString installFailure =
-        installHeadless(staging + QStringLiteral("/output/offline_installer_") + versionString, target, home);
-    QVERIFY2(installFailure.isEmpty(), qPrintable(installFailure));
-
-    // Both packages' data folders land in the one target folder.
-    QMap<QString, QString> payload;  // relative path -> file it came from
-    const QString plainStaging = plainInputs.stagingFolder;
-    for (const QString &data : {plainStaging + QStringLiteral("/packages/Starlingcraft/data"),
-                                plainStaging + QStringLiteral("/packages/RuntimeEnv/data")}) {
-        for (const QString &file : FileTree::filesBelow(data))
-            payload.insert(file, data + QLatin1Char('/') + file);
-    }
-    QVERIFY(payload.contains(QStringLiteral("Starlingcraft.exe")));
-    QVERIFY(payload.contains(QStringLiteral("RuntimeEnv/opencv_world452.dll")));
-
-    QStringList installed;
-    for (const QString &file : FileTree::filesBelow(target)) {
-        if (!isFrameworkFile(file))
-            installed.append(file);
-    }
-    installed.sort();
-    QCOMPARE(installed, payload.keys());
-    for (auto it = payload.cbegin(); it != payload.cend(); ++it)
-        QVERIFY2(FileTree::readFile(target + QLatin1Char('/') + it.key()) == FileTree::readFile(it.value()),
-                 qPrintable(it.key()));
+    const QString installed = installsThePayload(staging + QStringLiteral("/output/offline_installer_") + versionString,
+                                                 plainInputs.stagingFolder, folder.filePath(QStringLiteral("install")));
+    QVERIFY2(installed.isEmpty(), qPrintable(installed));
 
     // What a repogen stopped while compressing leaves: its archive cut to
     // nothing, beside the .sha1 of the whole one. Recorded as it stands, it
@@ -335,6 +396,210 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QCOMPARE(checkReleaseBeforeUpload(StagingLayout(staging), refusal).verdict, ReleaseCheck::Verdict::Refused);
     QCOMPARE(refusal.lines,
              QStringList{QStringLiteral("上传失败：在线仓库中的 %1 与 Updates.xml 不符：文件是空的").arg(archive)});
+}
+
+void InstallerFrameworkTest::prepare(HeadlessRun &run, SampleRelease &sample, const QString &cache,
+                                     const QString &share)
+{
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = ToolLimits{frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs};
+    run.limits.archiveMs = frameworkLimitMs;
+    run.threads.count = QStringLiteral("2");
+    run.archiveCacheFolder = cache;
+    run.releaseShareFolder = share;
+}
+
+void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives_data()
+{
+    QTest::addColumn<QString>("cacheBetween");  // what becomes of this desk's cache between the releases
+    QTest::addColumn<int>("productParts");      // of the product's parts compressed again
+    QTest::addColumn<bool>("damaged");
+
+    QTest::newRow("kept: only the rebuilt executable's part") << QStringLiteral("kept") << 1 << false;
+    QTest::newRow("another desk: the runtime fetched from the share") << QStringLiteral("emptied") << 2 << false;
+    QTest::newRow("every cached archive damaged") << QStringLiteral("damaged") << 2 << true;
+}
+
+void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
+{
+    QFETCH(QString, cacheBetween);
+    QFETCH(int, productParts);
+    QFETCH(bool, damaged);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
+    inputs.qtifwBinFolder = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!inputs.qtifwBinFolder.isEmpty());
+    const QString cache = folder.filePath(QStringLiteral("cache"));
+    const QString share = folder.filePath(QStringLiteral("share/repository"));
+    const QString staging = sample.stagingFolder();
+    const QString repository = staging + QStringLiteral("/output/repository");
+
+    HeadlessRun first;
+    prepare(first, sample, cache, share);
+    QVERIFY2(first.package(inputs).uploadReady(), qPrintable(first.logLines().join(QLatin1Char('\n'))));
+    // The key travels beside the archives, and no Updates.xml names it.
+    QVERIFY(QFileInfo(repository + QStringLiteral("/RuntimeEnv/content-key.txt")).isFile());
+    QVERIFY(!FileTree::readFile(repository + QStringLiteral("/Updates.xml")).contains("content-key"));
+    const QMap<QString, QByteArray> firstRuntime = componentFiles(repository, QStringLiteral("RuntimeEnv"));
+    QVERIFY(publishToShare(staging, share));
+
+    if (cacheBetween == QLatin1String("emptied"))
+        QVERIFY(QDir(cache).removeRecursively());
+    if (cacheBetween == QLatin1String("damaged")) {
+        for (const QString &entry : QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString archive = cache + QLatin1Char('/') + entry + QStringLiteral("/archive.7z");
+            if (!QFileInfo::exists(archive))
+                continue;
+            QByteArray bytes = FileTree::readFile(archive);
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x55);
+            QVERIFY(QFile::remove(archive));
+            FileTree::writeFileAt(archive, bytes);
+        }
+    }
+    sample.writeFile(QStringLiteral("build/Starlingcraft/release/Starlingcraft.exe"), "the executable, rebuilt");
+
+    HeadlessRun second;
+    prepare(second, sample, cache, share);
+    QVERIFY2(second.package(inputs).uploadReady(), qPrintable(second.logLines().join(QLatin1Char('\n'))));
+
+    const QStringList lines = second.logLines();
+    QVERIFY2(lines.contains(QStringLiteral("RuntimeEnv 1.0 与发布共享上的内容相同，沿用共享上的安装包")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(lines.filter(QStringLiteral("archivegen RuntimeEnv-")).isEmpty());
+    QCOMPARE(lines.filter(QStringLiteral("archivegen payload-")).filter(QStringLiteral(" 开始压缩：")).size(), productParts);
+    QCOMPARE(lines.filter(QStringLiteral("的存档已损坏，已删除，重新压缩")).isEmpty(), !damaged);
+    // The runtime's files are the first release's, which the share holds:
+    // the upload has nothing of it to write.
+    QCOMPARE(componentFiles(repository, QStringLiteral("RuntimeEnv")), firstRuntime);
+    QCOMPARE(componentFiles(share, QStringLiteral("RuntimeEnv")), firstRuntime);
+
+    const QString plainStaging = plainStagingOf(sample, QStringLiteral("plain-staging"));
+    QVERIFY(!plainStaging.isEmpty());
+    const QString installed = installsThePayload(staging + QStringLiteral("/output/offline_installer_") + versionString,
+                                                 plainStaging, folder.filePath(QStringLiteral("install")));
+    QVERIFY2(installed.isEmpty(), qPrintable(installed));
+}
+
+void InstallerFrameworkTest::runtimeChangedUnderTheSameVersionIsSaid_data()
+{
+    QTest::addColumn<QString>("share");  // "published", "unreachable" or "none"
+    QTest::addColumn<QString>("line");
+
+    const QString changed = QStringLiteral(
+        "RuntimeEnv 1.0 的内容与%1不同，但版本号未变：已安装的客户不会收到这些更改，请提高其package.xml中的版本号");
+    QTest::newRow("against the share") << QStringLiteral("published") << changed.arg(QStringLiteral("发布共享上的"));
+    QTest::newRow("against the last release made here")
+        << QStringLiteral("none") << changed.arg(QStringLiteral("本机上次打包的"));
+    QTest::newRow("share unreachable: against the last release made here")
+        << QStringLiteral("unreachable") << changed.arg(QStringLiteral("本机上次打包的"));
+}
+
+void InstallerFrameworkTest::runtimeChangedUnderTheSameVersionIsSaid()
+{
+    QFETCH(QString, share);
+    QFETCH(QString, line);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
+    inputs.qtifwBinFolder = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!inputs.qtifwBinFolder.isEmpty());
+    const QString cache = folder.filePath(QStringLiteral("cache"));
+    const QString shareFolder = share == QLatin1String("none") ? QString()
+                                : share == QLatin1String("published")
+                                    ? folder.filePath(QStringLiteral("share/repository"))
+                                    : folder.filePath(QStringLiteral("no-such-server/download/repository"));
+
+    HeadlessRun first;
+    prepare(first, sample, cache, share == QLatin1String("published") ? shareFolder : QString());
+    QVERIFY2(first.package(inputs).uploadReady(), qPrintable(first.logLines().join(QLatin1Char('\n'))));
+    if (share == QLatin1String("published")) {
+        QVERIFY(publishToShare(sample.stagingFolder(), shareFolder));
+        // The desk's own memory would say the same; the share's is what customers have.
+        QVERIFY(QDir(cache + QStringLiteral("/released")).removeRecursively());
+    }
+    sample.writeFile(QStringLiteral("source/3rdparty/win/bin/RuntimeEnv/opencv_world452.dll"), "a changed library");
+
+    HeadlessRun second;
+    prepare(second, sample, cache, shareFolder);
+    QVERIFY2(second.package(inputs).uploadReady(), qPrintable(second.logLines().join(QLatin1Char('\n'))));
+
+    const QStringList lines = second.logLines();
+    QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral("版本号未变")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("无法读取发布共享上的仓库")),
+             share == QLatin1String("unreachable")
+                 ? QStringList{QStringLiteral("无法读取发布共享上的仓库：%1，本次不沿用其中的安装包")
+                                   .arg(QDir::toNativeSeparators(shareFolder))}
+                 : QStringList());
+    QVERIFY(lines.filter(QStringLiteral("RuntimeEnv 1.0 与发布共享上的内容相同")).isEmpty());
+    // Only the changed library's part of the runtime is compressed again.
+    QCOMPARE(lines.filter(QStringLiteral("archivegen RuntimeEnv-")).filter(QStringLiteral(" 开始压缩：")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("archivegen RuntimeEnv-")).filter(QStringLiteral("取自压缩缓存")).size(),
+             lines.filter(QStringLiteral("archivegen RuntimeEnv-")).size() - 2);
+}
+
+void InstallerFrameworkTest::twoRunsAtOnceShareOneCache()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    const QString bin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!bin.isEmpty());
+    const QString cache = folder.filePath(QStringLiteral("cache"));
+    // Two desks' worth of the same release, on one desk, at the same moment:
+    // both compress the same parts and store them under the same keys.
+    SampleRelease sampleA(folder.filePath(QStringLiteral("a")));
+    SampleRelease sampleB(folder.filePath(QStringLiteral("b")));
+    HeadlessRun runA;
+    HeadlessRun runB;
+    prepare(runA, sampleA, cache, QString());
+    prepare(runB, sampleB, cache, QString());
+    PackagingInputs inputsA = HeadlessRun::inputsFor(sampleA);
+    PackagingInputs inputsB = HeadlessRun::inputsFor(sampleB);
+    inputsA.qtifwBinFolder = bin;
+    inputsB.qtifwBinFolder = bin;
+
+    std::optional<PackagingResult> resultB;
+    PackagingJob jobB(inputsB, runB.world());
+    QObject::connect(&jobB, &Job::line, [&runB](const QString &text) { runB.log.appendLine(text); });
+    QObject::connect(&jobB, &PackagingJob::finished, [&resultB](const PackagingResult &ended) { resultB = ended; });
+    jobB.start();
+    const PackagingResult resultA = runA.package(inputsA);
+    QTRY_VERIFY_WITH_TIMEOUT(resultB.has_value(), frameworkLimitMs);
+
+    QVERIFY2(resultA.uploadReady(), qPrintable(runA.logLines().join(QLatin1Char('\n'))));
+    QVERIFY2(resultB->uploadReady(), qPrintable(runB.logLines().join(QLatin1Char('\n'))));
+    // Nothing half written is left, and every entry is whole.
+    QStringList entries = QDir(cache).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.removeOne(QStringLiteral("released"));
+    QVERIFY(!entries.isEmpty());
+    const ArchiveCache reader(cache, qint64(1) << 30);
+    for (const QString &entry : entries) {
+        QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));
+        const QString target = folder.filePath(QStringLiteral("taken-") + entry);
+        QCOMPARE(reader.take(entry.toLatin1(), target), ArchiveCache::Take::Taken);
+    }
+
+    // A third run of the same release compresses nothing, and its installer
+    // still installs every file.
+    HeadlessRun third;
+    prepare(third, sampleA, cache, QString());
+    QVERIFY2(third.package(inputsA).uploadReady(), qPrintable(third.logLines().join(QLatin1Char('\n'))));
+    QVERIFY(third.logLines().filter(QStringLiteral(" 开始压缩：")).isEmpty());
+    QVERIFY(!third.logLines().filter(QStringLiteral("取自压缩缓存")).isEmpty());
+    const QString plainStaging = plainStagingOf(sampleA, QStringLiteral("plain-staging"));
+    QVERIFY(!plainStaging.isEmpty());
+    const QString installed = installsThePayload(sampleA.stagingFolder() + QStringLiteral("/output/offline_installer_")
+                                                     + versionString,
+                                                 plainStaging, folder.filePath(QStringLiteral("install")));
+    QVERIFY2(installed.isEmpty(), qPrintable(installed));
 }
 
 // repogen names the combined metadata archive after the minute, so the

@@ -112,7 +112,8 @@ QStringList firstColumnAfter(const QString &document, const QString &heading)
     return cells;
 }
 
-const QStringList exampleKeys{"download/mirror", "env/qt",        "env/qtifw",      "folder/package",
+const QStringList exampleKeys{"cache/archives", "cache/archives-gb",
+                              "download/mirror", "env/qt",        "env/qtifw",      "folder/package",
                               "installer/compression", "installer/threads", "plugins/server", "publish/server",
                               "publish/user"};
 
@@ -211,6 +212,8 @@ void OperatorFilesTest::settingsExampleIsReadWithoutAWarning()
              QStringList({"--ac", "1"}));
     QCOMPARE(site.installerThreads, std::optional<QString>(QString()));
     QCOMPARE(archivePartCount({installerThreadsKey(), site.installerThreads, 6}, log), 6);
+    QVERIFY(site.archiveCacheFolder.endsWith(QStringLiteral("/starlingcraft-release/archives")));
+    QCOMPARE(site.archiveCacheBytes, qint64(20) << 30);
     QCOMPARE(log.lines, QStringList());
 }
 

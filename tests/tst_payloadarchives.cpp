@@ -149,6 +149,16 @@ struct StagedSample
     QString payload() const { return sample.stagingFolder() + QStringLiteral("/packages/Starlingcraft/data"); }
     QString partsFolder() const { return sample.stagingFolder() + QStringLiteral("/payload-parts"); }
     QVector<StandInCall> archivegenCalls() { return sample.tools().calls(QStringLiteral("archivegen")); }
+    // Only those of the product's parts, not the runtime's.
+    QVector<StandInCall> payloadArchivegenCalls()
+    {
+        QVector<StandInCall> calls;
+        for (const StandInCall &call : archivegenCalls()) {
+            if (call.arguments.value(2).startsWith(payload() + QLatin1Char('/')))
+                calls.append(call);
+        }
+        return calls;
+    }
 
     QTemporaryDir folder;
     SampleRelease sample;
@@ -196,8 +206,6 @@ class PayloadArchivesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void partsBalanceLargestFirstIntoTheLightest_data();
-    void partsBalanceLargestFirstIntoTheLightest();
     void frameworksOwnTopEntriesStayInThePayload();
     void payloadMovedBackIsExactlyAsBefore();
     void partCountComesFromTheSettingOrTheCores_data();
@@ -210,58 +218,10 @@ private slots:
     void failedArchivegenGivesThePayloadBackToTheTools_data();
     void failedArchivegenGivesThePayloadBackToTheTools();
     void payloadTooWideForOneCommandLineIsLeftToTheTools();
-    void stopEndsEveryArchivegenAtOnce();
+    void stopEndsEveryArchivegenAtOnceAndPutsThePayloadBack();
+    void secondRunCompressesOnlyWhatItCannotTake_data();
+    void secondRunCompressesOnlyWhatItCannotTake();
 };
-
-void PayloadArchivesTest::partsBalanceLargestFirstIntoTheLightest_data()
-{
-    QTest::addColumn<QVector<qint64>>("sizes");  // of files f0, f1, ...
-    QTest::addColumn<int>("partCount");
-    QTest::addColumn<QStringList>("parts");      // each part's files, in the order placed
-
-    QTest::newRow("one part takes everything, largest first")
-        << QVector<qint64>{10, 30, 20} << 1 << QStringList{QStringLiteral("f1 f2 f0")};
-    QTest::newRow("two parts: 30 | 20 10")
-        << QVector<qint64>{10, 30, 20} << 2 << QStringList{QStringLiteral("f1"), QStringLiteral("f2 f0")};
-    QTest::newRow("one large file outweighs the rest")
-        << QVector<qint64>{100, 10, 10, 10, 10} << 2
-        << QStringList{QStringLiteral("f0"), QStringLiteral("f1 f2 f3 f4")};
-    QTest::newRow("three parts: 8 | 7 | 6, then 5 into 6, 4 into 7")
-        << QVector<qint64>{4, 5, 6, 7, 8} << 3
-        << QStringList{QStringLiteral("f4"), QStringLiteral("f3 f0"), QStringLiteral("f2 f1")};
-    QTest::newRow("equal sizes go in path order, ties to the first part")
-        << QVector<qint64>{5, 5, 5, 5} << 2 << QStringList{QStringLiteral("f0 f2"), QStringLiteral("f1 f3")};
-    QTest::newRow("fewer files than parts give fewer parts")
-        << QVector<qint64>{3, 9} << 4 << QStringList{QStringLiteral("f1"), QStringLiteral("f0")};
-    QTest::newRow("empty files still travel") << QVector<qint64>{0, 0, 7} << 2
-                                              << QStringList{QStringLiteral("f2"), QStringLiteral("f0 f1")};
-    QTest::newRow("nothing to share") << QVector<qint64>{} << 2 << QStringList{};
-}
-
-void PayloadArchivesTest::partsBalanceLargestFirstIntoTheLightest()
-{
-    QFETCH(QVector<qint64>, sizes);
-    QFETCH(int, partCount);
-    QFETCH(QStringList, parts);
-
-    QVector<WeighedFile> files;
-    qint64 total = 0;
-    for (int i = 0; i < sizes.size(); ++i) {
-        files.append({QStringLiteral("f%1").arg(i), sizes.at(i)});
-        total += sizes.at(i);
-    }
-
-    const QVector<PayloadPart> balanced = balancedParts(files, partCount);
-
-    QStringList placed;
-    qint64 weighed = 0;
-    for (const PayloadPart &part : balanced) {
-        placed.append(part.files.join(QLatin1Char(' ')));
-        weighed += part.bytes;
-    }
-    QCOMPARE(placed, parts);
-    QCOMPARE(weighed, total);
-}
 
 void PayloadArchivesTest::frameworksOwnTopEntriesStayInThePayload()
 {
@@ -290,6 +250,8 @@ void PayloadArchivesTest::frameworksOwnTopEntriesStayInThePayload()
     QCOMPARE(contents.folders, (QStringList{QStringLiteral("Plugins"), QStringLiteral("Plugins/empty"),
                                             QStringLiteral("Plugins/empty/too")}));
     QCOMPARE(contents.emptyFolders, QStringList{QStringLiteral("Plugins/empty/too")});
+    QCOMPARE(contents.keptFiles, (QStringList{QStringLiteral("Bundle.ZIP"), QStringLiteral("ready.7z"),
+                                              QStringLiteral("sources.tar.gz")}));
 }
 
 void PayloadArchivesTest::payloadMovedBackIsExactlyAsBefore()
@@ -303,7 +265,8 @@ void PayloadArchivesTest::payloadMovedBackIsExactlyAsBefore()
                               | QFileDevice::ExeUser);
     const QStringList before = snapshot(layout.payload);
     const PayloadContents contents = payloadContents(layout.payload);
-    PayloadSplit split(layout, contents, balancedParts(contents.files, 3));
+    const QString parts = layout.packageParts(QStringLiteral("Starlingcraft"));
+    PayloadSplit split({layout.payload, parts, QStringLiteral("payload")}, contents, stableParts(contents.files, 3));
     QCOMPARE(split.partCount(), 3);
 
     QCOMPARE(split.moveIntoParts({}), QString());
@@ -312,7 +275,7 @@ void PayloadArchivesTest::payloadMovedBackIsExactlyAsBefore()
     QCOMPARE(FileTree::entries(layout.payload), (QStringList{QStringLiteral(".keep"), QStringLiteral("ready.7z")}));
     QStringList moved;
     for (int i = 0; i < split.partCount(); ++i) {
-        QCOMPARE(split.partFolder(i), layout.payloadParts + QStringLiteral("/%1").arg(i + 1));
+        QCOMPARE(split.partFolder(i), parts + QStringLiteral("/%1").arg(i + 1));
         QCOMPARE(split.archive(i), layout.payload + QStringLiteral("/payload-%1.7z").arg(i + 1));
         for (const QString &file : FileTree::filesBelow(split.partFolder(i)))
             moved.append(file);
@@ -401,14 +364,10 @@ void PayloadArchivesTest::archivesTakeThePayloadsPlaceBeforeRepogen()
     QStringList together = first + second;
     together.sort();
     QCOMPARE(together, expectedListing);
-    // The largest file goes first into part 1, the next two into part 2.
-    QVERIFY(pathsIn(first).contains(QStringLiteral("SimulatorCameraData/recording0.dat")));
-    QVERIFY(pathsIn(second).contains(QStringLiteral("SimulatorCameraData/recording1.dat")));
-    QVERIFY(pathsIn(second).contains(QStringLiteral("library.dll")));
     QVERIFY(!QFileInfo::exists(staged.partsFolder()));
     QVERIFY(payloadBefore.size() > 40);
 
-    const QVector<StandInCall> calls = staged.archivegenCalls();
+    const QVector<StandInCall> calls = staged.payloadArchivegenCalls();
     QCOMPARE(calls.size(), 2);
     QList<QStringList> arguments;  // of each call, by archive
     for (const StandInCall &call : calls) {
@@ -419,7 +378,7 @@ void PayloadArchivesTest::archivesTakeThePayloadsPlaceBeforeRepogen()
     std::sort(arguments.begin(), arguments.end(),
               [](const QStringList &a, const QStringList &b) { return a.value(2) < b.value(2); });
     for (int i = 0; i < 2; ++i) {
-        const QString part = staged.partsFolder() + QStringLiteral("/%1").arg(i + 1);
+        const QString part = staged.partsFolder() + QStringLiteral("/Starlingcraft/%1").arg(i + 1);
         QCOMPARE(arguments.at(i).mid(0, 3), (QStringList{QStringLiteral("-c"), QStringLiteral("5"),
                                                          payload + QStringLiteral("/payload-%1.7z").arg(i + 1)}));
         // The archive is made of the entries at the top of the part's folder.
@@ -428,9 +387,8 @@ void PayloadArchivesTest::archivesTakeThePayloadsPlaceBeforeRepogen()
             sources.append(part + QLatin1Char('/') + top);
         QCOMPARE(arguments.at(i).mid(3), sources);
     }
-    QVERIFY(topsOf(first).contains(QStringLiteral("SimulatorCameraData")));
+    // The empty folders travel with the first part.
     QVERIFY(topsOf(first).contains(QStringLiteral("logs")));
-    QVERIFY(topsOf(second).contains(QStringLiteral("library.dll")));
 
     // Both start, each says so when done, and repogen follows.
     const QStringList lines = staged.run.logLines().mid(linesBefore);
@@ -470,8 +428,8 @@ void PayloadArchivesTest::archivegenCompressesAtTheRunsLevel()
 
     staged.runInstallerSteps();
 
+    QCOMPARE(staged.payloadArchivegenCalls().size(), 3);
     const QVector<StandInCall> calls = staged.archivegenCalls();
-    QCOMPARE(calls.size(), 3);
     for (const StandInCall &call : calls)
         QCOMPARE(call.arguments.mid(0, 2), (QStringList{QStringLiteral("-c"), passed}));
 }
@@ -516,12 +474,12 @@ void PayloadArchivesTest::failedArchivegenGivesThePayloadBackToTheTools_data()
 
     const QString fallback = QStringLiteral("，改由安装工具自己压缩安装内容");
     QTest::newRow("archivegen fails")
-        << QStringLiteral("exit 2") << QStringLiteral("archivegen payload-%n.7z 未成功（exit code 2）") + fallback << 0
+        << QStringLiteral("exit 2") << QStringLiteral("archivegen %n 未成功（exit code 2）") + fallback << 0
         << 2;
     QTest::newRow("archivegen crashes")
-        << QStringLiteral("crash") << QStringLiteral("archivegen payload-%n.7z 未成功（crashed）") + fallback << 0 << 2;
+        << QStringLiteral("crash") << QStringLiteral("archivegen %n 未成功（crashed）") + fallback << 0 << 2;
     QTest::newRow("archivegen past its limit")
-        << QStringLiteral("hang") << QStringLiteral("archivegen payload-%n.7z 未成功（timed out after 700 ms）") + fallback
+        << QStringLiteral("hang") << QStringLiteral("archivegen %n 未成功（timed out after 700 ms）") + fallback
         << 700 << 2;
     QTest::newRow("archivegen missing") << QStringLiteral("missing") << QStringLiteral("没有找到archivegen：%1") + fallback
                                         << 0 << 0;
@@ -554,15 +512,21 @@ void PayloadArchivesTest::failedArchivegenGivesThePayloadBackToTheTools()
     // the run goes on as if nothing had been tried.
     QCOMPARE(snapshot(staged.payload()), before);
     QVERIFY(!QFileInfo::exists(staged.partsFolder()));
-    const int started = staged.archivegenCalls().size();
+    const int started = staged.payloadArchivegenCalls().size();
     QVERIFY2(started <= calls && (calls == 0 || started >= 1), qPrintable(QString::number(started)));
     const QStringList lines = staged.run.logLines().mid(linesBefore);
     line.replace(QStringLiteral("%1"),
                  QDir::toNativeSeparators(QFileInfo(archivegen).absolutePath() + QStringLiteral("/archivegen")));
     const QStringList said = lines.filter(QStringLiteral("改由安装工具自己压缩"));
     QCOMPARE(said.size(), 1);
-    if (said.first() != QString(line).replace(QStringLiteral("%n"), QStringLiteral("2")))
-        QCOMPARE(said.first(), QString(line).replace(QStringLiteral("%n"), QStringLiteral("1")));
+    // Whichever part, of the product or of the runtime, failed first.
+    QStringList possible;
+    for (const QString &archive : {QStringLiteral("payload-1.7z"), QStringLiteral("payload-2.7z"),
+                                   QStringLiteral("RuntimeEnv-1.7z"), QStringLiteral("RuntimeEnv-2.7z")})
+        possible.append(QString(line).replace(QStringLiteral("%n"), archive));
+    QVERIFY2(possible.contains(said.first()), qPrintable(said.first()));
+    // The runtime's data is back as well.
+    QVERIFY(QFileInfo(staged.sample.stagingFolder() + QStringLiteral("/packages/RuntimeEnv/data/RuntimeEnv/opencv_world452.dll")).isFile());
     QVERIFY(lines.filter(QStringLiteral(" success.")).filter(QStringLiteral("archivegen")).isEmpty());
     QVERIFY(lines.contains(QStringLiteral("repogen repository success.")));
     QVERIFY(lines.contains(QStringLiteral("binarycreator offline_install success.")));
@@ -582,7 +546,7 @@ void PayloadArchivesTest::payloadTooWideForOneCommandLineIsLeftToTheTools()
     staged.runInstallerSteps();
 
     QCOMPARE(snapshot(staged.payload()), before);
-    QVERIFY(staged.archivegenCalls().isEmpty());
+    QVERIFY(staged.payloadArchivegenCalls().isEmpty());
     const QStringList said = staged.run.logLines().mid(linesBefore).filter(QStringLiteral("改由安装工具自己压缩"));
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().startsWith(QStringLiteral("安装内容未能分成2个部分（")), qPrintable(said.first()));
@@ -591,7 +555,7 @@ void PayloadArchivesTest::payloadTooWideForOneCommandLineIsLeftToTheTools()
     QCOMPARE(staged.sample.tools().calls(QStringLiteral("repogen")).size(), 1);
 }
 
-void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
+void PayloadArchivesTest::stopEndsEveryArchivegenAtOnceAndPutsThePayloadBack()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -606,7 +570,7 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
     QElapsedTimer sinceStop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (run.logLines().filter(QStringLiteral("archivegen: working in")).size() == 2 && !sinceStop.isValid()) {
+        if (run.logLines().filter(QStringLiteral("archivegen: working in")).size() >= 2 && !sinceStop.isValid()) {
             sinceStop.start();
             run.cancellation.request();
         }
@@ -622,11 +586,112 @@ void PayloadArchivesTest::stopEndsEveryArchivegenAtOnce()
     QCOMPARE(lines.last(), QStringLiteral("打包已取消"));
     QVERIFY(lines.filter(QStringLiteral("改由安装工具自己压缩")).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("process exit crash")).isEmpty());
-    QCOMPARE(sample.tools().calls(QStringLiteral("archivegen")).size(), 2);
+    // Every part was to start; the stop may have come before the last did.
+    const int started = sample.tools().calls(QStringLiteral("archivegen")).size();
+    QVERIFY2(started >= 2 && started <= lines.filter(QStringLiteral(" 开始压缩：")).size(), qPrintable(QString::number(started)));
     QVERIFY(sample.tools().calls(QStringLiteral("repogen")).isEmpty());
 #ifndef Q_OS_WIN
     QTRY_VERIFY_WITH_TIMEOUT(processesOf(sample.tools().toolPath(QStringLiteral("archivegen"))).isEmpty(), 10000);
 #endif
+
+    // Every package's files are back in its data folder, as a run that
+    // compresses nothing leaves them; no part folder and no archive is left.
+    HeadlessRun plainRun;
+    plainRun.pluginShareFolder = sample.pluginShareFolder();
+    plainRun.online = false;
+    plainRun.offline = false;
+    PackagingInputs plainInputs = HeadlessRun::inputsFor(sample);
+    plainInputs.stagingFolder = folder.filePath(QStringLiteral("plain-staging"));
+    QVERIFY(plainRun.package(plainInputs).uploadReady());
+    const QString packages = QStringLiteral("/packages");
+    QCOMPARE(FileTree::entries(sample.stagingFolder() + packages), FileTree::entries(plainInputs.stagingFolder + packages));
+    QVERIFY(!QFileInfo::exists(sample.stagingFolder() + QStringLiteral("/payload-parts")));
+}
+
+void PayloadArchivesTest::secondRunCompressesOnlyWhatItCannotTake_data()
+{
+    QTest::addColumn<QString>("change");  // between the runs
+
+    QTest::newRow("nothing changed") << QString();
+    QTest::newRow("one file of the product rebuilt") << QStringLiteral("file");
+    QTest::newRow("a cached archive damaged") << QStringLiteral("damage");
+    QTest::newRow("another compression level") << QStringLiteral("level");
+}
+
+void PayloadArchivesTest::secondRunCompressesOnlyWhatItCannotTake()
+{
+    QFETCH(QString, change);
+
+    QTemporaryDir cacheFolder;
+    QVERIFY(cacheFolder.isValid());
+    const QString cache = cacheFolder.filePath(QStringLiteral("archives"));
+    // Two samples with the same content: which of the share's two plug-in
+    // builds is the newest may differ between them when both were written
+    // within one tick, so each has only one.
+    StagedSample first;
+    QVERIFY(QDir(first.sample.pluginShareFolder() + QStringLiteral("/build-1")).removeRecursively());
+    first.run.threads.count = QStringLiteral("3");
+    first.run.archiveCacheFolder = cache;
+    first.stage();
+    first.runInstallerSteps();
+    const int firstCalls = first.archivegenCalls().size();
+    QVERIFY(firstCalls >= 4);
+    QVERIFY(first.run.logLines().filter(QStringLiteral("取自压缩缓存")).isEmpty());
+    QCOMPARE(QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), firstCalls + 1);  // and "released"
+
+    StagedSample second;
+    QVERIFY(QDir(second.sample.pluginShareFolder() + QStringLiteral("/build-1")).removeRecursively());
+    second.run.threads.count = QStringLiteral("3");
+    second.run.archiveCacheFolder = cache;
+    if (change == QLatin1String("level"))
+        second.run.compression = {QStringLiteral("installer/compression"), QStringLiteral("1")};
+    second.stage();
+    if (change == QLatin1String("file"))
+        FileTree::writeFileAt(second.payload() + QStringLiteral("/library.dll"), QByteArray(150000, 'L'));
+    QString damaged;
+    if (change == QLatin1String("damage")) {
+        const QStringList entries = QDir(cache).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        damaged = cache + QLatin1Char('/') + entries.first() + QStringLiteral("/archive.7z");
+        QByteArray bytes = FileTree::readFile(damaged);
+        bytes[0] = bytes.at(0) == 'X' ? 'Y' : 'X';
+        QVERIFY(QFile::remove(damaged));
+        FileTree::writeFileAt(damaged, bytes);
+    }
+    const int linesBefore = second.run.logLines().size();
+
+    second.runInstallerSteps();
+
+    const QStringList lines = second.run.logLines().mid(linesBefore);
+    const int compressed = second.archivegenCalls().size();
+    const QStringList taken = lines.filter(QStringLiteral(" 内容未变，取自压缩缓存"));
+    const QStringList damagedLines = lines.filter(QStringLiteral("的存档已损坏，已删除，重新压缩"));
+    QCOMPARE(compressed + taken.size(), firstCalls);
+    if (change.isEmpty()) {
+        QCOMPARE(compressed, 0);
+    } else if (change == QLatin1String("file")) {
+        QCOMPARE(second.payloadArchivegenCalls().size(), 1);
+        QCOMPARE(compressed, 1);
+    } else if (change == QLatin1String("damage")) {
+        QCOMPARE(compressed, 1);
+        QCOMPARE(damagedLines.size(), 1);
+        // Compressed again, the part's archive is whole in the cache again.
+        QVERIFY(FileTree::readFile(damaged) != QByteArray());
+    } else {
+        QCOMPARE(compressed, firstCalls);
+    }
+    if (change != QLatin1String("damage"))
+        QVERIFY(damagedLines.isEmpty());
+    // Whatever was taken is the very archive the first run made.
+    for (const QString &line : taken) {
+        const QString name = line.section(QLatin1Char(' '), 1, 1);
+        const QString package = name.startsWith(QLatin1String("payload-")) ? QStringLiteral("Starlingcraft")
+                                                                         : QStringLiteral("RuntimeEnv");
+        const QString relative = QStringLiteral("/packages/%1/data/%2").arg(package, name);
+        QCOMPARE(FileTree::readFile(second.sample.stagingFolder() + relative),
+                 FileTree::readFile(first.sample.stagingFolder() + relative));
+    }
+    QVERIFY(!QFileInfo::exists(second.partsFolder()));
+    QVERIFY(lines.contains(QStringLiteral("repogen repository success.")));
 }
 
 QTEST_GUILESS_MAIN(PayloadArchivesTest)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QRegularExpression>
@@ -173,6 +174,8 @@ private slots:
     void handWrittenSettingsAsTheWindowReadsThem();
     void siteValuesKeepTheMeaningQSettingsGaveThem_data();
     void siteValuesKeepTheMeaningQSettingsGaveThem();
+    void archiveCacheLivesInTheUsersCacheUnlessSet_data();
+    void archiveCacheLivesInTheUsersCacheUnlessSet();
     void windowSaveKeepsCommentsAndOtherKeys_data();
     void windowSaveKeepsCommentsAndOtherKeys();
     void refusedSettingsFileIsNeverWritten();
@@ -654,6 +657,43 @@ void SettingsTest::siteValuesKeepTheMeaningQSettingsGaveThem()
     QCOMPARE(site.releaseUser, user);
     QCOMPARE(site.releaseServer, server);
     QCOMPARE(site.mirrorHost, mirror);
+}
+
+void SettingsTest::archiveCacheLivesInTheUsersCacheUnlessSet_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("folder");  // "{cache}": the user's cache location
+    QTest::addColumn<qint64>("gigabytes");
+
+    QTest::newRow("not set") << QString() << QStringLiteral("{cache}/starlingcraft-release/archives") << qint64(20);
+    QTest::newRow("set")
+        << QStringLiteral("[cache]\narchives=D:/cache/archives\narchives-gb=50\n") << QStringLiteral("D:/cache/archives")
+        << qint64(50);
+    QTest::newRow("empty, as the example has it")
+        << QStringLiteral("[cache]\narchives=\narchives-gb=\n") << QStringLiteral("{cache}/starlingcraft-release/archives")
+        << qint64(20);
+    QTest::newRow("none kept") << QStringLiteral("[cache]\narchives=D:/cache\narchives-gb=0\n") << QString() << qint64(0);
+    QTest::newRow("a size that is no size")
+        << QStringLiteral("[cache]\narchives-gb=-3\n") << QStringLiteral("{cache}/starlingcraft-release/archives")
+        << qint64(20);
+}
+
+void SettingsTest::archiveCacheLivesInTheUsersCacheUnlessSet()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    QFETCH(qint64, gigabytes);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString iniPath = temporary.filePath("settings.ini");
+    QVERIFY(writeBytes(iniPath, text.toUtf8()));
+
+    const SiteSettings site = loadSiteSettings(iniPath);
+
+    folder.replace(QStringLiteral("{cache}"), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+    QCOMPARE(site.archiveCacheFolder, folder.isEmpty() ? QString() : QDir::cleanPath(folder));
+    QCOMPARE(site.archiveCacheBytes, gigabytes * 1024 * 1024 * 1024);
 }
 
 void SettingsTest::windowSaveKeepsCommentsAndOtherKeys_data()

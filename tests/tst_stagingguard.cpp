@@ -27,6 +27,7 @@ const QString top = QStringLiteral("{top}");
 //   deep/er/dir/              a folder three levels down
 //   plugins/upload/KORPA/定位插件/V1.5  the plug-in share folder
 //   releases/download/repository       the release share folder
+//   home/.cache/archives       the archive cache, inside the home folder
 //   link-to-src -> src, link-to-work -> work, shallow -> deep/er/dir,
 //   link-to-elsewhere -> elsewhere
 // The process works in work/ while the machine exists, as the tool does in
@@ -48,6 +49,7 @@ public:
         FileTree::writeFile(root, QStringLiteral("elsewhere/old-staging.txt"));
         FileTree::writeFile(root, QStringLiteral("plugins/upload/KORPA/定位插件/V1.5/2026-12-01/OutlineTracker.dll"));
         FileTree::writeFile(root, QStringLiteral("releases/download/repository/Updates.xml"));
+        QDir().mkpath(root + QStringLiteral("/home/.cache/archives"));
         QDir().mkpath(root + QStringLiteral("/deep/er/dir"));
         m_linksMade = link(QStringLiteral("src"), QStringLiteral("link-to-src"))
             && link(QStringLiteral("work"), QStringLiteral("link-to-work"))
@@ -80,7 +82,8 @@ public:
                 path(QStringLiteral("{top}/program")),
                 path(QStringLiteral("{top}/home")),
                 {path(QStringLiteral("{top}/plugins/upload/KORPA/定位插件/V1.5")),
-                 path(QStringLiteral("{top}/releases/download/repository"))}};
+                 path(QStringLiteral("{top}/releases/download/repository"))},
+                path(QStringLiteral("{top}/home/.cache/archives"))};
     }
 
 private:
@@ -167,6 +170,11 @@ void StagingGuardTest::stagingFolderIsJudgedWhereItReallyLeads_data()
     row("a new folder inside the release repository", QStringLiteral("{top}/releases/download/repository/next"),
         StagingVerdict::Unsafe);
     row("a new folder beside the release share", QStringLiteral("{top}/releases/staging"), StagingVerdict::Safe);
+    row("the archive cache", QStringLiteral("{top}/home/.cache/archives"), StagingVerdict::Unsafe);
+    row("a folder holding the archive cache", QStringLiteral("{top}/home/.cache"), StagingVerdict::Unsafe);
+    row("a new folder inside the archive cache", QStringLiteral("{top}/home/.cache/archives/staging"),
+        StagingVerdict::Unsafe);
+    row("a new folder beside the archive cache", QStringLiteral("{top}/home/.cache/staging"), StagingVerdict::Safe);
 
     linkRow("a link to the source tree", QStringLiteral("{top}/link-to-src"), StagingVerdict::Unsafe);
     linkRow("a folder inside the source tree through a link",

@@ -477,7 +477,11 @@ void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile()
     const QStringList lines = window.consoleLines();
     QCOMPARE(lines.constLast(), finishedLine);
     QCOMPARE(lines.filter(QStringLiteral("installer/threads")), complaints);
-    QCOMPARE(fixture.sample.tools().calls(QStringLiteral("archivegen")).size(), archives);
+    // The product's parts; the runtime's are compressed beside them.
+    int productCalls = 0;
+    for (const StandInCall &call : fixture.sample.tools().calls(QStringLiteral("archivegen")))
+        productCalls += call.arguments.value(2).startsWith(fixture.payload() + QLatin1Char('/')) ? 1 : 0;
+    QCOMPARE(productCalls, archives);
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^archivegen payload-[0-9]+\\.7z success\\.$"))).size(),
              archives);
     QStringList expectedPayload;

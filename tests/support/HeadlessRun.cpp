@@ -41,6 +41,9 @@ PackagingWorld HeadlessRun::world() const
     world.host = hostFoldersOfThisProcess();
     world.compression = compression;
     world.threads = threads;
+    world.releaseShareFolder = releaseShareFolder;
+    world.archiveCacheFolder = archiveCacheFolder;
+    world.archiveCacheBytes = archiveCacheBytes;
     return world;
 }
 

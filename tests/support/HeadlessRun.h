@@ -57,6 +57,10 @@ public:
     // One part by default: the installer tools compress, as the tests of the
     // other steps expect; tests of the archives set more.
     InstallerThreads threads{QStringLiteral("installer/threads"), std::nullopt, 1};
+    // None unless a test asks: the machine's own cache is never a fixture.
+    QString archiveCacheFolder;
+    qint64 archiveCacheBytes = qint64(1) << 30;
+    QString releaseShareFolder;
 
 private:
     ToolProcess m_process;
