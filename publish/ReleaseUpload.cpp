@@ -249,7 +249,7 @@ StageEnd UploadJob::checkAndProbe()
     }
     // An output without a file to publish would end "上传完成" having sent
     // nothing, which a pipeline would take for a release.
-    const QStringList checked = m_sourceSha256.keys();
+    const QStringList checked = m_sizes.keys();
     const bool anythingToSend = std::any_of(checked.cbegin(), checked.cend(), [](const QString &path) {
         return path.section(QLatin1Char('/'), -1).contains(QLatin1Char('.'));
     });
