@@ -72,9 +72,11 @@ PackagingJob *makePackagingJob(const PackagingRequest &request, StartedFrom star
 UploadJob *makeUploadJob(const QString &stagingFolder, const UploadOptions &options, StartedFrom startedFrom,
                          QObject *parent)
 {
+    const SiteSettings site = loadSiteSettings(settingsFilePath());
     auto connection = makeShareConnection();
     auto credentials = std::make_unique<KeychainCredentialStore>();
-    auto *job = new UploadJob(stagingFolder, configuredReleaseShare(), *connection, *credentials, parent);
+    auto *job = new UploadJob(stagingFolder, {site.releaseServer, releaseServerKey(), site.releaseUser}, *connection,
+                              *credentials, parent);
     job->adopt(std::move(connection), std::move(credentials));
     job->setOptions(options);
     keepLog(*job, QStringLiteral("upload"), runLogHeaderOfThisProcess(startedFrom).uploadLines(stagingFolder, site));
