@@ -1793,6 +1793,7 @@ void ReleaseCommandTest::settingsAreSaidOnceAtTheStart()
     // Said once: nothing of it in the lines after the first.
     for (const QString &line : firstLines.mid(0, firstLines.size() - 1))
         QCOMPARE(result.lines.count(line), 1);
+}
 
 void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
 {
