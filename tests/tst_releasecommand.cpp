@@ -1212,6 +1212,7 @@ void ReleaseCommandTest::toolLinesArriveWholeOnStandardOutputAndInTheLogFile()
     QCOMPARE(logs.size(), 1);
     const QStringList logLines =
         QString::fromUtf8(FileTree::readFile(fixture.sample.folder() + QStringLiteral("/logs/") + logs.first()))
+            .remove(QLatin1Char('\r'))
             .split(QLatin1Char('\n'));
     checkWhole(logLines, QStringLiteral("log file"));
     // The log says what made it before the run's first line.
@@ -1252,6 +1253,7 @@ void ReleaseCommandTest::toolLinesArriveWholeInTheWindowsConsole()
     QCOMPARE(logs.size(), 1);
     const QStringList logLines =
         QString::fromUtf8(FileTree::readFile(fixture.sample.folder() + QStringLiteral("/logs/") + logs.first()))
+            .remove(QLatin1Char('\r'))
             .split(QLatin1Char('\n'));
     QCOMPARE(logLines.value(1), QStringLiteral("启动方式：窗口"));
     QVERIFY(logLines.contains(QStringLiteral("Starlingcraft.exe：") + fixture.sample.productExecutable()));
