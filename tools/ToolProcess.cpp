@@ -89,9 +89,11 @@ void ToolProcess::appendPiece(Channel &channel, const QByteArray &bytes)
         return;
     }
     channel.partialLine = text.mid(lastLineEnd + 1);
-    text.truncate(lastLineEnd);
     // The console makes each append a paragraph of its own, so the piece's
-    // last line end must not add an empty one.
+    // last line end must not add an empty one; Windows tools end their lines
+    // with a carriage return too, which the log file must not keep.
+    text.truncate(lastLineEnd);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
     m_log.appendLine(text);
