@@ -26,20 +26,6 @@ QVector<PluginFolderCandidate> candidatesIn(const QDir &share, const QStringList
     return candidates;
 }
 
-// The product cannot locate contours without its tracker, wherever the
-// plug-ins came from.
-StageEnd checkPlugins(const PackagingContext &context)
-{
-    if (context.cancelled())
-        return StageEnd::EndRun;
-    const QString processorsFolder = joinPath(context.layout.payload, QStringLiteral("Plugins/Processors"));
-    if (!QFileInfo::exists(joinPath(processorsFolder, QStringLiteral("OutlineTracker.dll")))) {
-        context.log().appendLine(QStringLiteral("轮廓定位更新失败"));
-        return StageEnd::EndRun;
-    }
-    return StageEnd::GoOn;
-}
-
 } // namespace
 
 QString pluginShareFolder(const QString &pluginServer)
@@ -78,5 +64,12 @@ StageEnd refreshPlugins(PackagingContext &context)
     if (!chosenPath.isEmpty()) {
         context.copyTrees({{chosenPath, processorsFolder, {QStringLiteral("*.dll")}, true}});
     }
-    return checkPlugins(context);
+    if (context.cancelled())
+        return StageEnd::EndRun;
+
+    if (!QFileInfo::exists(joinPath(processorsFolder, QStringLiteral("OutlineTracker.dll")))) {
+        context.log().appendLine(QStringLiteral("轮廓定位更新失败"));
+        return StageEnd::EndRun;
+    }
+    return StageEnd::GoOn;
 }

@@ -148,7 +148,10 @@ void FormTest::freshWindowAsTheOperatorMeetsIt()
     QVERIFY(child<QCheckBox>(*m_window, "checkBox_1")->isChecked());
     QVERIFY(child<QCheckBox>(*m_window, "checkBox_2")->isChecked());
     QVERIFY(child<QTextBrowser>(*m_window, "textBrowser")->isReadOnly());
-    QCOMPARE(LogConsole::attachedTo(child<QTextBrowser>(*m_window, "textBrowser"))->text(), QString());
+    // Without settings.ini the one line says where the values come from.
+    QCOMPARE(LogConsole::attachedTo(child<QTextBrowser>(*m_window, "textBrowser"))->text(),
+             QStringLiteral("找不到设置文件%1，使用默认设置")
+                 .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(QStringLiteral("settings.ini")))));
 }
 
 void FormTest::textsAndPlaceholders_data()

@@ -139,17 +139,20 @@ void PluginRefreshTest::shareFolderLiesOnThePluginServer()
 void PluginRefreshTest::unlistableShareIsReportedAndTheRunGoesOn_data()
 {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("share folder missing") << QStringLiteral("missing");
-    QTest::newRow("share holds files only") << QStringLiteral("files only");
-    QTest::newRow("share holds hidden folders only") << QStringLiteral("hidden only");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("share folder missing") << QStringLiteral("missing") << unreachableLine;
+    QTest::newRow("share holds files only") << QStringLiteral("files only") << unreachableLine;
+    QTest::newRow("share holds hidden folders only") << QStringLiteral("hidden only") << unreachableLine;
     // The working folder holds a plug-in build: an empty share path must not
-    // be read as the current folder.
-    QTest::newRow("plug-in server not set") << QStringLiteral("not set");
+    // be read as the current folder, and the network is not to blame.
+    QTest::newRow("plug-in server not set")
+        << QStringLiteral("not set") << QStringLiteral("未设置插件服务器，请在settings.ini中设置plugins/server");
 }
 
 void PluginRefreshTest::unlistableShareIsReportedAndTheRunGoesOn()
 {
     QFETCH(QString, situation);
+    QFETCH(QString, line);
     RefreshFixture fixture;
     FileTree::writeFileAt(QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll")), "build copy");
 
@@ -170,7 +173,7 @@ void PluginRefreshTest::unlistableShareIsReportedAndTheRunGoesOn()
     const StageEnd end = fixture.refresh(shareFolder);
     QDir::setCurrent(previousFolder);
 
-    QCOMPARE(fixture.lines(), QStringList{unreachableLine});
+    QCOMPARE(fixture.lines(), QStringList{line});
     QCOMPARE(end, StageEnd::GoOn);
     QCOMPARE(FileTree::readFile(QDir(fixture.processors()).filePath(QStringLiteral("OutlineTracker.dll"))),
              QByteArray("build copy"));

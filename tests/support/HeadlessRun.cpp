@@ -1,5 +1,7 @@
 #include "support/HeadlessRun.h"
 
+#include "settings/AppSettings.h"
+
 #include "packaging/PackagingJob.h"
 #include "support/SampleRelease.h"
 
@@ -37,6 +39,7 @@ PackagingWorld HeadlessRun::world() const
     world.offline = offline;
     world.today = QDate(2024, 5, 17);
     world.pluginShareFolder = pluginShareFolder;
+    world.pluginServerKey = pluginServerKey();
     world.limits = limits;
     world.host = hostFoldersOfThisProcess();
     world.compression = compression;
