@@ -3,6 +3,22 @@
 #include "InstallerPayload.h"
 #include "TreeFixture.h"
 
+// An output/ as the record reads it: the two installers and the
+// repository's archives.
+struct HashedOutputShape
+{
+    qint64 offlineInstallerBytes = 0;
+    qint64 onlineInstallerBytes = 0;
+    int archives = 0;
+    qint64 archiveBytes = 0;
+
+    qint64 totalBytes() const { return offlineInstallerBytes + onlineInstallerBytes + archives * archiveBytes; }
+    QString describe() const
+    {
+        return QStringLiteral("%1 MiB, 2 installers and %2 archives").arg(totalBytes() / (1024 * 1024)).arg(archives);
+    }
+};
+
 // What one invocation measures: the full sizes the targets are judged on, or
 // tiny ones that only show every case still runs.
 struct BenchSizes
@@ -34,6 +50,7 @@ struct BenchSizes
     int windowStreamLines = 0;
     // A release output uploaded whole: half installer, half repository.
     qint64 uploadOutputBytes = 0;
+    HashedOutputShape hashedOutput;
 
     static BenchSizes full()
     {
@@ -54,6 +71,9 @@ struct BenchSizes
         sizes.stoppedCopyBytes = 4096LL * 1024 * 1024;
         sizes.windowStreamLines = 1000000;
         sizes.uploadOutputBytes = 2048LL * 1024 * 1024;
+        // About a release's size: the offline installer holds the payload
+        // once more beside the repository's archives of it.
+        sizes.hashedOutput = {480LL * 1024 * 1024, 32LL * 1024 * 1024, 64, 8LL * 1024 * 1024};
         return sizes;
     }
 
@@ -79,6 +99,7 @@ struct BenchSizes
         sizes.stoppedCopyBytes = 256LL * 1024 * 1024;
         sizes.windowStreamLines = 100000;
         sizes.uploadOutputBytes = 16LL * 1024 * 1024;
+        sizes.hashedOutput = {4LL * 1024 * 1024, 1024 * 1024, 4, 256 * 1024};
         return sizes;
     }
 };

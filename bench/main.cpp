@@ -5,12 +5,13 @@
 //
 //   release_assistant_bench           full sizes, several repetitions
 //   release_assistant_bench --tiny    tiny sizes, once: shows that every case still runs
-//   release_assistant_bench --only files|upload|console|streaming|installers|archives|responsiveness
+//   release_assistant_bench --only files|upload|console|streaming|installers|archives|responsiveness|hashing
 //   release_assistant_bench --qtifw <archive>   the installer framework's Linux
 //                                               tools (default: the build's)
 
 #include "ConsoleBench.h"
 #include "FileTreeBench.h"
+#include "HashingBench.h"
 #include "InstallerBench.h"
 #include "ResponsivenessBench.h"
 #include "ResultTable.h"
@@ -83,6 +84,8 @@ int main(int argc, char *argv[])
         else
             table.addProblem(QStringLiteral("%1 is missing; responsiveness not measured").arg(linePrinter));
     }
+    if (wanted(QStringLiteral("hashing")))
+        HashingBench(workFolder.path(), sizes, table).run();
     if (wanted(QStringLiteral("installers")) || wanted(QStringLiteral("archives"))) {
         InstallerBench installers(workFolder.path(), frameworkArchive, sizes, table);
         if (wanted(QStringLiteral("installers")))

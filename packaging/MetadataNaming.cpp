@@ -24,10 +24,11 @@ MetadataNaming failed(MetadataNaming naming, const QString &reason)
 
 bool save(const QString &path, const QDomDocument &document)
 {
-    QSaveFile file(path);
     // repogen indents by one space; the file stays as it wrote it, but for
     // the one name.
-    return file.open(QIODevice::WriteOnly) && file.write(document.toByteArray(1)) >= 0 && file.commit();
+    const QByteArray text = document.toByteArray(1);
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
 } // namespace

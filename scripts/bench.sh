@@ -3,7 +3,7 @@
 # the system's tools, one table of medians and ratios. Takes a few minutes.
 # The trees are made under $TMPDIR (default /tmp); TMPDIR=/dev/shm measures
 # the code without the disk's waits. Extra arguments go to the benchmark
-# (--tiny, --only files|console|streaming|installers|archives|responsiveness,
+# (--tiny, --only files|console|streaming|installers|archives|responsiveness|hashing,
 # --qtifw <archive>).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
