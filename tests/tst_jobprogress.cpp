@@ -179,7 +179,9 @@ void JobProgressTest::archivesAtOnceAreCountedAsTheyEnd()
     const QVector<JobProgress> archives = reportsOf(run.progressReports, QStringLiteral("archivegen"));
     const QString problem = knownFractionProblem(archives);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(archives.constLast().total, qint64(2));
+    // Every part of every package that is compressed, the runtime's too.
+    QCOMPARE(archives.constLast().total, qint64(run.logLines().filter(QStringLiteral(" 开始压缩：")).size()));
+    QVERIFY(archives.constLast().total >= 3);
 }
 
 void JobProgressTest::uploadReportsTheBytesOfTheOutput()

@@ -477,13 +477,17 @@ void WholeRunTest::archivesMadeAtOnceComeFromTheSettingsFile()
     const QStringList lines = window.consoleLines();
     QCOMPARE(lines.constLast(), finishedLine);
     QCOMPARE(lines.filter(QStringLiteral("installer/threads")), complaints);
-    // The product's parts; the runtime's are compressed beside them.
+    // The product's parts, each compressed or, the same content made by an
+    // earlier row, taken from the archive cache; the runtime's are made
+    // beside them.
     int productCalls = 0;
     for (const StandInCall &call : fixture.sample.tools().calls(QStringLiteral("archivegen")))
         productCalls += call.arguments.value(2).startsWith(fixture.payload() + QLatin1Char('/')) ? 1 : 0;
-    QCOMPARE(productCalls, archives);
+    const int taken =
+        lines.filter(QRegularExpression(QStringLiteral("^archivegen payload-[0-9]+\\.7z 内容未变，取自压缩缓存$"))).size();
+    QCOMPARE(productCalls + taken, archives);
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^archivegen payload-[0-9]+\\.7z success\\.$"))).size(),
-             archives);
+             productCalls);
     QStringList expectedPayload;
     for (int i = 1; i <= archives; ++i)
         expectedPayload.append(QStringLiteral("payload-%1.7z").arg(i));
