@@ -23,13 +23,13 @@ class NoShareConnection : public ShareConnection
 {
 public:
     unsigned long connect(const std::wstring &, const std::wstring &, const std::wstring *) override { return 53; }
-    void disconnect(const std::wstring &) override {}
+    unsigned long disconnect(const std::wstring &) override { return 0; }
 };
 
 class NoCredentials : public CredentialStore
 {
 public:
-    void readPassword(const QString &, const QString &, Answer answer) override { answer(std::nullopt); }
+    void readPassword(const QString &, const QString &, const QObject *, Answer answer) override { answer(std::nullopt); }
 };
 
 // Bytes that neither compress nor form sparse files, written in pieces.
