@@ -9,6 +9,7 @@
 #include "tools/LogSink.h"
 #include "tools/ToolProcess.h"
 #include "tools/Cancellation.h"
+#include "tools/ProgressSink.h"
 #include "tools/ToolRunner.h"
 #include "Waiting.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QTextStream>
 #include <QThread>
 
@@ -34,11 +36,46 @@ class FailureLog : public LogSink
 public:
     void appendLine(const QString &text) override
     {
-        if (text.contains(QLatin1String(" failed: ")))
+        if (text.contains(QLatin1String(" failed: ")) || text.startsWith(QStringLiteral("安装包中"))
+            || text.startsWith(QStringLiteral("无法读取")) || text.startsWith(QStringLiteral("没有找到")))
             failures.append(text);
     }
 
     QStringList failures;
+};
+
+// When each stage of the run began, on the stage's own clock, so that the
+// proof's share of the stage is measured in the same pass.
+class StageClock : public ProgressSink
+{
+public:
+    void beginStage(const QString &name) override
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_begins.append({name, m_stopwatch.elapsedMs()});
+    }
+    void setStageTotal(qint64) override {}
+    void advance(qint64) override {}
+
+    // The time spent in the named stages, each up to the next stage's
+    // beginning or to endMs.
+    double msIn(const QStringList &stages, double endMs) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        double ms = 0;
+        for (int i = 0; i < m_begins.size(); ++i) {
+            if (stages.contains(m_begins.at(i).first))
+                ms += (i + 1 < m_begins.size() ? m_begins.at(i + 1).second : endMs) - m_begins.at(i).second;
+        }
+        return ms;
+    }
+
+    double nowMs() const { return m_stopwatch.elapsedMs(); }
+
+private:
+    mutable QMutex m_mutex;
+    Stopwatch m_stopwatch;
+    QVector<QPair<QString, double>> m_begins;
 };
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -172,7 +209,8 @@ void InstallerBench::writeStagingTree(const InstallerPayloadShape &payload) cons
 }
 
 InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online,
-                                                             bool offline, const QString &compression, int parts)
+                                                             bool offline, const QString &compression, int parts,
+                                                             bool proved)
 {
     FailureLog log;
     ToolProcess process(log);
@@ -185,6 +223,9 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
                                              compression.isEmpty() ? std::nullopt : std::optional<QString>(compression)};
     world.threads = InstallerThreads{QStringLiteral("installer/threads"), QString::number(parts),
                                      QThread::idealThreadCount()};
+    world.proof = ReleaseProofOptions{QStringLiteral("installer/verify"),
+                                      proved ? QStringLiteral("true") : QStringLiteral("false"), QString(),
+                                      QStringLiteral("installer/bsdtar")};
     const QString staging = path(QStringLiteral("staging"));
     // Only the staging folder and the framework's folder matter to the
     // installer tools; the other paths are there because a run has them.
@@ -192,7 +233,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
                                  staging + QStringLiteral("/product/Starlingcraft.exe"),
                                  staging + QStringLiteral("/source/KORPA.pro")};
     Cancellation neverStopped;
-    PackagingContext context(inputs, world, log, &neverStopped);
+    StageClock clock;
+    PackagingContext context(inputs, world, log, &neverStopped, &clock);
     context.versionString = versionString;
     ToolGroup toolGroup(log, &neverStopped);
     StepChain chain(tools, toolGroup, neverStopped);
@@ -203,7 +245,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
     const Stopwatch stopwatch;
     chain.run(installerToolSteps(context));
     runEventsUntil([&over] { return over; });
-    const StageTime time{stopwatch.elapsedMs(), finishedChildrenCpuMs() - cpuBefore};
+    const StageTime time{stopwatch.elapsedMs(), finishedChildrenCpuMs() - cpuBefore,
+                         clock.msIn({QStringLiteral("记录安装内容"), QStringLiteral("校验安装包")}, clock.nowMs())};
     for (const QString &failure : log.failures)
         m_table.addProblem(QStringLiteral("installer stage: %1").arg(failure));
     return time;
@@ -251,7 +294,7 @@ InstallerBench::StageRun InstallerBench::inParts(const QString &frameworkBin, in
     writeStagingTree(m_sizes.archivePayload);
     clearOutput();
     QTextStream(stderr) << "bench: installer stage, payload in " << parts << (parts == 1 ? " part\n" : " parts\n");
-    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts));
+    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts, true));
     const QString data = path(QStringLiteral("staging/packages/Starlingcraft/data"));
     const QStringList archives = QDir(data).entryList({QStringLiteral("payload-*.7z")}, QDir::Files);
     if (archives.size() != (parts > 1 ? parts : 0)) {
@@ -300,6 +343,12 @@ void InstallerBench::runArchiveParts()
                               seconds(run.time.wallMs), yardstick, seconds(today.time.wallMs), target);
         m_table.addComparison(QStringLiteral("the same, the tools' processor time"), seconds(run.time.toolsCpuMs),
                               yardstick, seconds(today.time.toolsCpuMs));
+        // What proving the release adds: the payload's manifest and every
+        // archive of the repository read back, against the rest of the stage.
+        m_table.addComparison(QStringLiteral("proving the release (manifest, archives read back), %1").arg(which),
+                              seconds(run.time.proofMs), QStringLiteral("the rest of the stage"),
+                              seconds(run.time.wallMs - run.time.proofMs), parts == 2 ? std::optional<double>(0.15)
+                                                                                       : std::nullopt);
         repositories.append(mebibytes(run.repositoryBytes));
         installers.append(mebibytes(run.offlineInstallerBytes));
         overheads.append(QStringLiteral("%1 parts: %2 / %3")

@@ -17,7 +17,8 @@ class ResultTable;
 // runArchiveParts(): the stage with the payload compressed in 2 parts and
 // in as many as the machine has cores, each by an archivegen of its own at
 // once, against the stage as it was before (installer/threads=1), at the
-// tools' default level, with the size the archives add.
+// tools' default level, with the size the archives add; each proved, and
+// the proof's share of the stage measured.
 class InstallerBench
 {
 public:
@@ -32,6 +33,7 @@ private:
     {
         double wallMs = 0;
         double toolsCpuMs = 0;  // the tools' own processor time
+        double proofMs = 0;     // of wallMs, the payload's manifest and the archives read back
     };
 
     struct StageRun
@@ -50,7 +52,7 @@ private:
     // One pass of the tool's installer tools with the given installer
     // choices, compression level (empty: not set) and payload parts.
     StageTime timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
-                                 const QString &compression, int parts = 1);
+                                 const QString &compression, int parts = 1, bool proved = false);
     void clearOutput() const;
     StageRun measured(StageTime time) const;
     StageRun previousOrder(const QString &frameworkBin);

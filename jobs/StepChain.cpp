@@ -155,6 +155,8 @@ void StepChain::stepEnded(StageEnd end)
         conclude(false);
         return;
     }
+    if (end == StageEnd::Again)
+        --m_current;
     next();
 }
 

@@ -3,6 +3,7 @@
 #include "fsutil/DebugFilePruning.h"
 #include "packaging/InstallerCompression.h"
 #include "packaging/PayloadArchiving.h"
+#include "packaging/ReleaseProof.h"
 #include "packaging/ToolStep.h"
 #include "tools/ProgressSink.h"
 
@@ -88,9 +89,10 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
             context.archiveParts = archivePartCount(context.world.threads, context.log());
             return StageEnd::GoOn;
         }),
+        payloadManifestStep(context),
     };
     steps += payloadArchiveSteps(context);
-    return steps + QVector<JobStep>{
+    steps += QVector<JobStep>{
         namedToolStep(
             context, QStringLiteral("repogen repository"),
             [&context, packages]() -> std::optional<ToolInvocation> {
@@ -128,6 +130,7 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
             return offlineInstallerFromPackages(context);
         }),
     };
+    return steps + releaseProofSteps(context);
 }
 
 QVector<JobStep> installerSteps(PackagingContext &context)

@@ -4,6 +4,7 @@
 #include "packaging/PackagingInputs.h"
 #include "packaging/PackagingWorld.h"
 #include "packaging/PayloadParts.h"
+#include "packaging/ReleaseProofState.h"
 #include "packaging/ReleaseRecord.h"
 #include "packaging/StagingLayout.h"
 #include "jobs/StepChain.h"
@@ -54,6 +55,7 @@ struct PackagingContext
     bool payloadArchived = false; // every part is in its archive in the payload folder
     bool repositoryBuilt = false;
     bool offlineFromRepositoryFailed = false;
+    ReleaseProofState proof;      // the payload as it was, and the repository's archives read back
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
     std::unique_ptr<StagingLock> stagingLock;  // held from before the emptying to the run's end

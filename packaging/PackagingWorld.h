@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packaging/InstallerCompression.h"
+#include "packaging/ReleaseProofOptions.h"
 #include "packaging/ToolLimits.h"
 
 #include <QDate>
@@ -38,6 +39,9 @@ struct PackagingWorld
     // How many archives of the payload are made at once; with nothing set
     // and one core (the default here), none: the installer tools compress.
     InstallerThreads threads = {};
+    // Whether the repository's archives are read back and compared with the
+    // payload before the run calls the release complete; on when not set.
+    ReleaseProofOptions proof = {};
 };
 
 // How a run ended.

@@ -37,6 +37,7 @@ PackagingWorld worldFor(const PackagingRequest &request)
     world.host = hostFoldersOfThisProcess();
     world.compression = InstallerCompression{installerCompressionKey(), site.installerCompression};
     world.threads = InstallerThreads{installerThreadsKey(), site.installerThreads, QThread::idealThreadCount()};
+    world.proof = ReleaseProofOptions{installerVerifyKey(), site.installerVerify, site.archiveReader, archiveReaderKey()};
     return world;
 }
 

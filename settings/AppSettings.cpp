@@ -21,6 +21,8 @@ const QString releaseServerSettingKey = QStringLiteral("publish/server");
 const QString releaseUserKey = QStringLiteral("publish/user");
 const QString installerCompressionSettingKey = QStringLiteral("installer/compression");
 const QString installerThreadsSettingKey = QStringLiteral("installer/threads");
+const QString installerVerifySettingKey = QStringLiteral("installer/verify");
+const QString archiveReaderSettingKey = QStringLiteral("installer/bsdtar");
 
 // The three folders are read as Windows paths are written; the values of
 // the site keep the meaning QSettings gave them.
@@ -109,7 +111,9 @@ SiteSettings loadSiteSettings(const QString &iniPath)
                         textValue(file, releaseServerSettingKey),
                         textValue(file, releaseUserKey),
                         optionalTextValue(file, installerCompressionSettingKey),
-                        optionalTextValue(file, installerThreadsSettingKey)};
+                        optionalTextValue(file, installerThreadsSettingKey),
+                        optionalTextValue(file, installerVerifySettingKey),
+                        folderValue(file, archiveReaderSettingKey)};
 }
 
 QString releaseServerKey()
@@ -130,4 +134,14 @@ QString installerCompressionKey()
 QString installerThreadsKey()
 {
     return installerThreadsSettingKey;
+}
+
+QString installerVerifyKey()
+{
+    return installerVerifySettingKey;
+}
+
+QString archiveReaderKey()
+{
+    return archiveReaderSettingKey;
 }

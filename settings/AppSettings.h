@@ -32,6 +32,11 @@ struct SiteSettings
     // installer/threads: how many archives of the payload are compressed at
     // once, as written; none when not set
     std::optional<QString> installerThreads;
+    // installer/verify: whether the repository's archives are read back
+    // before a run calls the release complete, as written; none when not set
+    std::optional<QString> installerVerify;
+    // installer/bsdtar: the archive reader that reads them; empty: the system's
+    QString archiveReader;
 };
 
 // The file next to the working directory that holds both.
@@ -66,3 +71,5 @@ QString releaseServerKey();
 QString pluginServerKey();
 QString installerCompressionKey();
 QString installerThreadsKey();
+QString installerVerifyKey();
+QString archiveReaderKey();

@@ -117,6 +117,8 @@ public:
         // Archives made at once end in either order; the tests that compare
         // a run's lines exactly need one order.
         settings.setValue(installerThreadsKey(), 1);
+        // The stand-in repogen makes no archives to read back.
+        settings.setValue(installerVerifyKey(), false);
     }
 
     QString settingsPath() const { return sample.folder() + QStringLiteral("/settings.ini"); }

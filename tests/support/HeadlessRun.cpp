@@ -41,6 +41,7 @@ PackagingWorld HeadlessRun::world() const
     world.host = hostFoldersOfThisProcess();
     world.compression = compression;
     world.threads = threads;
+    world.proof = proof;
     return world;
 }
 

@@ -57,6 +57,11 @@ public:
     // One part by default: the installer tools compress, as the tests of the
     // other steps expect; tests of the archives set more.
     InstallerThreads threads{QStringLiteral("installer/threads"), std::nullopt, 1};
+    // Off by default: the stand-in repogen writes an Updates.xml that names
+    // no archive at all, which is no release that holds its payload. Tests
+    // with the real framework, and of the proof itself, turn it on.
+    ReleaseProofOptions proof{QStringLiteral("installer/verify"), QStringLiteral("false"), QString(),
+                              QStringLiteral("installer/bsdtar")};
 
 private:
     ToolProcess m_process;
