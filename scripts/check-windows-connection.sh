@@ -22,4 +22,6 @@ compile -c "$root/fsutil/RealLocationWindows.cpp" -o "$build_dir/mingw/real_loca
 compile -c "$root/app/TaskbarProgressWindows.cpp" -o "$build_dir/mingw/taskbar_progress.o"
 # The system's words for an error: compiled only.
 compile -c "$root/tools/SystemErrorTextWindows.cpp" -o "$build_dir/mingw/system_error_text.o"
-echo "Windows share connection, real-location look-up, task-bar progress and error texts: compiled with MinGW."
+# The system's archive reader: compiled only.
+compile -c "$root/settings/SystemArchiveReaderWindows.cpp" -o "$build_dir/mingw/system_archive_reader.o"
+echo "Windows share connection, real-location look-up, task-bar progress, error texts and archive reader: compiled with MinGW."

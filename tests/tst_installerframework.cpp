@@ -285,9 +285,17 @@ void InstallerFrameworkTest::releaseThatDoesNotHoldItsPayloadIsNotComplete_data(
                           "exec \"$real\" \"$@\"\n")
         << QStringLiteral("安装包中的文件与安装内容不同：packages/Starlingcraft/data/Starlingcraft.exe（"
                           "output/repository/Starlingcraft/V1.5.2.3.4payload-");
-    QTest::newRow("an archive that is no archive")
+    // repogen cannot open it as an archive and so compresses it as a file.
+    QTest::newRow("random bytes as the archive")
         << QStringLiteral("\"$real\" \"$@\" || exit $?\n"
                           "case \"$3\" in */payload-1.7z) head -c 5000 /dev/urandom > \"$3\" ;; esac\n")
+        << QStringLiteral("安装包中多出文件：packages/Starlingcraft/data/payload-1.7z（");
+    // Its headers whole, so that repogen takes it as it is, its first
+    // compressed bytes overwritten.
+    QTest::newRow("an archive that cannot be read")
+        << QStringLiteral("\"$real\" \"$@\" || exit $?\n"
+                          "case \"$3\" in */payload-1.7z) printf 'garbage!garbage!' | "
+                          "dd of=\"$3\" bs=1 seek=32 conv=notrunc 2>/dev/null ;; esac\n")
         << QStringLiteral("无法读取压缩包：%1/output/repository/Starlingcraft/V1.5.2.3.4payload-1.7z（");
 }
 
