@@ -188,7 +188,8 @@ public:
     QString handWrittenSettings(const QString &qt, const QString &qtifw, const QString &staging) const
     {
         return QStringLiteral("; nightly release job\n[env]\nqt=%1\nqtifw=%2\n\n[folder]\n; emptied by every run\n"
-                              "package=%3\n\n[plugins]\nserver=%4\n[publish]\nserver=%5\n")
+                              "package=%3\n\n[plugins]\nserver=%4\n[publish]\nserver=%5\n"
+                              "[installer]\n; the stand-in repogen makes no archives to read back\nverify=false\n")
             .arg(qt, qtifw, staging, sample.pluginServer(), localShareServer(releaseHost()));
     }
 
