@@ -157,6 +157,7 @@ StageEnd planReadback(PackagingContext &context)
         return StageEnd::GoOn;
     }
 
+    proof.readingBack = true;
     emptyDirectory(context.layout.proofScratch);
     for (const IndexedArchive &indexed : index->archives) {
         if (!indexed.checksumFileBeside)
@@ -261,9 +262,7 @@ QString sizeAndDigest(qint64 size, const QByteArray &sha256)
 StageEnd compareReadback(PackagingContext &context)
 {
     ReleaseProofState &proof = context.proof;
-    if (proof.archives.isEmpty() && proof.reader.isEmpty())
-        return StageEnd::GoOn;
-    if (context.cancelled())
+    if (!proof.readingBack || context.cancelled())
         return StageEnd::GoOn;
     LogSink &log = context.log();
     QStringList differences = proof.unreadable;

@@ -23,6 +23,7 @@ struct ReleaseProofState
     bool wanted = true;
     bool manifestComplete = false;  // every payload file was read for it
     PayloadManifest manifest;
+    bool readingBack = false;       // the repository's archives are being read back
     QString reader;                 // the archive reader found, absolute
     QVector<ArchiveToRead> archives;
     QVector<int> waiting;           // indices of archives not started yet
