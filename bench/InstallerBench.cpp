@@ -10,6 +10,7 @@
 #include "tools/LogSink.h"
 #include "tools/ToolProcess.h"
 #include "tools/Cancellation.h"
+#include "tools/ProgressSink.h"
 #include "tools/ToolRunner.h"
 #include "Waiting.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QTextStream>
 #include <QThread>
 
@@ -36,11 +38,46 @@ class FailureLog : public LogSink
 public:
     void appendLine(const QString &text) override
     {
-        if (text.contains(QLatin1String(" failed: ")))
+        if (text.contains(QLatin1String(" failed: ")) || text.startsWith(QStringLiteral("安装包中"))
+            || text.startsWith(QStringLiteral("无法读取")) || text.startsWith(QStringLiteral("没有找到")))
             failures.append(text);
     }
 
     QStringList failures;
+};
+
+// When each stage of the run began, on the stage's own clock, so that the
+// proof's share of the stage is measured in the same pass.
+class StageClock : public ProgressSink
+{
+public:
+    void beginStage(const QString &name) override
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_begins.append({name, m_stopwatch.elapsedMs()});
+    }
+    void setStageTotal(qint64) override {}
+    void advance(qint64) override {}
+
+    // The time spent in the named stages, each up to the next stage's
+    // beginning or to endMs.
+    double msIn(const QStringList &stages, double endMs) const
+    {
+        const QMutexLocker lock(&m_mutex);
+        double ms = 0;
+        for (int i = 0; i < m_begins.size(); ++i) {
+            if (stages.contains(m_begins.at(i).first))
+                ms += (i + 1 < m_begins.size() ? m_begins.at(i + 1).second : endMs) - m_begins.at(i).second;
+        }
+        return ms;
+    }
+
+    double nowMs() const { return m_stopwatch.elapsedMs(); }
+
+private:
+    mutable QMutex m_mutex;
+    Stopwatch m_stopwatch;
+    QVector<QPair<QString, double>> m_begins;
 };
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -175,7 +212,7 @@ void InstallerBench::writeStagingTree(const InstallerPayloadShape &payload) cons
 
 InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &frameworkBin, bool online,
                                                              bool offline, const QString &compression, int parts,
-                                                             const QString &cache)
+                                                             const QString &cache, bool proved)
 {
     FailureLog log;
     ToolProcess process(log);
@@ -190,6 +227,9 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
                                      QThread::idealThreadCount()};
     world.archiveCacheFolder = cache;
     world.archiveCacheBytes = qint64(64) << 30;
+    world.proof = ReleaseProofOptions{QStringLiteral("installer/verify"),
+                                      proved ? QStringLiteral("true") : QStringLiteral("false"), QString(),
+                                      QStringLiteral("installer/bsdtar")};
     const QString staging = path(QStringLiteral("staging"));
     // Only the staging folder and the framework's folder matter to the
     // installer tools; the other paths are there because a run has them.
@@ -197,7 +237,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
                                  staging + QStringLiteral("/product/Starlingcraft.exe"),
                                  staging + QStringLiteral("/source/KORPA.pro")};
     Cancellation neverStopped;
-    PackagingContext context(inputs, world, log, &neverStopped);
+    StageClock clock;
+    PackagingContext context(inputs, world, log, &neverStopped, &clock);
     context.versionString = versionString;
     ToolGroup toolGroup(log, &neverStopped);
     StepChain chain(tools, toolGroup, neverStopped);
@@ -208,7 +249,8 @@ InstallerBench::StageTime InstallerBench::timeInstallerTools(const QString &fram
     const Stopwatch stopwatch;
     chain.run(installerToolSteps(context));
     runEventsUntil([&over] { return over; });
-    const StageTime time{stopwatch.elapsedMs(), finishedChildrenCpuMs() - cpuBefore};
+    const StageTime time{stopwatch.elapsedMs(), finishedChildrenCpuMs() - cpuBefore,
+                         clock.msIn({QStringLiteral("记录安装内容"), QStringLiteral("校验安装包")}, clock.nowMs())};
     for (const QString &failure : log.failures)
         m_table.addProblem(QStringLiteral("installer stage: %1").arg(failure));
     return time;
@@ -268,7 +310,7 @@ InstallerBench::StageRun InstallerBench::release(const QString &frameworkBin, in
     QTextStream(stderr) << "bench: writing the release, executable build " << executableBuild << "\n";
     writeRelease(executableBuild);
     QTextStream(stderr) << "bench: installer stage, " << what << "\n";
-    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts, cache));
+    StageRun run = measured(timeInstallerTools(frameworkBin, true, true, QString(), parts, cache, true));
     for (const char *package : {"Starlingcraft", "RuntimeEnv"}) {
         const QString data = path(QStringLiteral("staging/packages/%1/data").arg(QLatin1String(package)));
         const QStringList archives = QDir(data).entryList({QStringLiteral("*-*.7z")}, QDir::Files);
@@ -332,6 +374,11 @@ void InstallerBench::runArchiveParts()
     m_table.addComparison(QStringLiteral("the keys of every file of the release (read and SHA-256)"), seconds(keys),
                           QStringLiteral("compressing them, the tools' processor time at threads=1"),
                           seconds(oneCore.time.toolsCpuMs), 0.10);
+    // What proving the release adds: the payload's manifest and every
+    // archive of the repository read back, against the rest of the stage.
+    m_table.addComparison(QStringLiteral("proving the first release (manifest, archives read back), 2 parts"),
+                          seconds(first.time.proofMs), QStringLiteral("the rest of the stage"),
+                          seconds(first.time.wallMs - first.time.proofMs), 0.15);
     m_table.addFigure(QStringLiteral("repository, installer/threads=1 / 2 parts / next release"),
                       QStringLiteral("%1 / %2 / %3")
                           .arg(mebibytes(oneCore.repositoryBytes), mebibytes(first.repositoryBytes),

@@ -18,7 +18,8 @@ class ResultTable;
 // with every package compressed in 2 parts at once against the tools
 // compressing on one core (installer/threads=1); then the next release, only
 // the executable rebuilt, taking the rest from the archive cache, against
-// the first; and the keys of every file against compressing them.
+// the first; and the keys of every file against compressing them. Each
+// release is proved, and the proof's share of the stage measured.
 class InstallerBench
 {
 public:
@@ -33,6 +34,7 @@ private:
     {
         double wallMs = 0;
         double toolsCpuMs = 0;  // the tools' own processor time
+        double proofMs = 0;     // of wallMs, the payload's manifest and the archives read back
     };
 
     struct StageRun
@@ -51,7 +53,8 @@ private:
     // One pass of the tool's installer tools with the given installer
     // choices, compression level (empty: not set) and payload parts.
     StageTime timeInstallerTools(const QString &frameworkBin, bool online, bool offline,
-                                 const QString &compression, int parts = 1, const QString &cache = QString());
+                                 const QString &compression, int parts = 1, const QString &cache = QString(),
+                                 bool proved = false);
     void clearOutput() const;
     StageRun measured(StageTime time) const;
     StageRun previousOrder(const QString &frameworkBin);

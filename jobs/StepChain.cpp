@@ -181,6 +181,8 @@ void StepChain::stepEnded(StageEnd end)
         conclude(false);
         return;
     }
+    if (end == StageEnd::Again)
+        --m_current;
     next();
 }
 

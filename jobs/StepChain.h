@@ -12,8 +12,10 @@
 class Cancellation;
 class QThread;
 
-// How a step hands over: the chain goes on, or it ends here.
-enum class StageEnd { GoOn, EndRun };
+// How a step hands over: the chain goes on, or it ends here; or the same
+// step runs once more, for work given out in rounds (tools started a few
+// at a time).
+enum class StageEnd { GoOn, EndRun, Again };
 
 // One link of a job's chain: file work for the worker thread, a tool for the
 // tool runner, tools that run at once on the tool group, or a call that

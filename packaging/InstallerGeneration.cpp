@@ -4,6 +4,7 @@
 #include "packaging/InstallerCompression.h"
 #include "packaging/MetadataNaming.h"
 #include "packaging/PayloadArchiving.h"
+#include "packaging/ReleaseProof.h"
 #include "packaging/ToolStep.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
@@ -104,9 +105,10 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
             context.archiveParts = archivePartCount(context.world.threads, context.log());
             return StageEnd::GoOn;
         }),
+        payloadManifestStep(context),
     };
     steps += payloadArchiveSteps(context);
-    return steps + QVector<JobStep>{
+    steps += QVector<JobStep>{
         namedToolStep(
             context, QStringLiteral("repogen repository"),
             [&context, packages]() -> std::optional<ToolInvocation> {
@@ -146,6 +148,7 @@ QVector<JobStep> installerToolSteps(PackagingContext &context)
             return offlineInstallerFromPackages(context);
         }),
     };
+    return steps + releaseProofSteps(context);
 }
 
 QVector<JobStep> installerSteps(PackagingContext &context)

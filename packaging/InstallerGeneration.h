@@ -10,6 +10,7 @@
 // failed tools are remembered in the context.
 QVector<JobStep> installerSteps(PackagingContext &context);
 
-// Only the installer tools, the payload's archives before them, for an
-// output folder that exists already.
+// Only the installer tools, the payload's archives before them and the
+// proof of what they built after them, for an output folder that exists
+// already.
 QVector<JobStep> installerToolSteps(PackagingContext &context);

@@ -5,6 +5,7 @@
 #include "packaging/PackagingWorld.h"
 #include "packaging/ComponentKeyFile.h"
 #include "packaging/PayloadParts.h"
+#include "packaging/ReleaseProofState.h"
 #include "packaging/ReleaseRecord.h"
 #include "packaging/StagingLayout.h"
 #include "jobs/StepChain.h"
@@ -68,6 +69,7 @@ struct PackagingContext
     bool payloadArchived = false; // every part is in its archive in its data folder
     bool repositoryBuilt = false;
     bool offlineFromRepositoryFailed = false;
+    ReleaseProofState proof;      // the payload as it was, and the repository's archives read back
     QStringList failedSteps;      // names of the steps that did not succeed, in run order
     FocusTarget focus = FocusTarget::None;
     bool stagingAccepted = false;  // the guard and the contents check let the folder be emptied

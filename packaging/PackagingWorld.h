@@ -2,6 +2,7 @@
 
 #include "packaging/InstallerCompression.h"
 #include "packaging/StagingContents.h"
+#include "packaging/ReleaseProofOptions.h"
 #include "packaging/ToolLimits.h"
 
 #include <QDate>
@@ -49,6 +50,9 @@ struct PackagingWorld
     // no folder: every part is compressed, nothing is kept.
     QString archiveCacheFolder;
     qint64 archiveCacheBytes = 0;
+    // Whether the repository's archives are read back and compared with the
+    // payload before the run calls the release complete; on when not set.
+    ReleaseProofOptions proof = {};
 };
 
 // How a run ended.

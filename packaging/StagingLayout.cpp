@@ -36,6 +36,7 @@ StagingLayout::StagingLayout(const QString &stagingFolder)
     , lockFile(placeIn(root, lockFileName()))
     , payloadParts(placeIn(root, QStringLiteral("payload-parts")))
     , record(placeIn(root, QStringLiteral("release-record.json")))
+    , proofScratch(placeIn(root, QStringLiteral("release-proof")))
 {
 }
 

@@ -28,6 +28,7 @@ struct StagingLayout
     QString lockFile;        // held by the run that uses the folder; emptying leaves it
     QString payloadParts;    // payload-parts, the payload's files while their parts are archived
     QString record;          // release-record.json, what a complete run left in output; never uploaded
+    QString proofScratch;    // release-proof, the repository's archives unpacked while they are checked
 
     // The lock file's name in the staging folder.
     static QString lockFileName();

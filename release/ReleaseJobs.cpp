@@ -51,6 +51,7 @@ PackagingWorld worldFor(const PackagingRequest &request)
     world.threads = InstallerThreads{installerThreadsKey(), site.installerThreads, QThread::idealThreadCount()};
     world.archiveCacheFolder = site.archiveCacheFolder;
     world.archiveCacheBytes = site.archiveCacheBytes;
+    world.proof = ReleaseProofOptions{installerVerifyKey(), site.installerVerify, site.archiveReader, archiveReaderKey()};
     return world;
 }
 

@@ -39,8 +39,10 @@ compile_only tools/ProcessTreeWindows.cpp
 # Whether a process, or a killed run's tool, is still alive: for the
 # staging lock and the share's upload lease.
 compile_only tools/ProcessLivenessWindows.cpp
+# The system's archive reader.
+compile_only settings/SystemArchiveReaderWindows.cpp
 # The console's Ctrl+C and close.
 compile_only command/ConsoleInterruptWindows.cpp
 # The task-bar button's progress (ITaskbarList3).
 compile_only app/TaskbarProgressWindows.cpp
-echo "Windows share connection, SHA-256, error texts, real location, long paths, file marks, file copy, job object, tool liveness, console interrupts and task-bar progress: compiled with MinGW."
+echo "Windows share connection, SHA-256, error texts, real location, long paths, file marks, file copy, job object, tool liveness, archive reader, console interrupts and task-bar progress: compiled with MinGW."

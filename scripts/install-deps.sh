@@ -29,6 +29,9 @@ packages=(
     xz-utils
     libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6xml6 libqt6qml6
     libqt6concurrent6 libqt6core5compat6 libqt6uitools6 libqt6dbus6 libqt6opengl6 libqt6openglwidgets6
+    # bsdtar: the archive reader a run proves its repository with, reading
+    # back what the installer framework compressed.
+    libarchive-tools
 )
 
 "$root/scripts/install-packages.sh" "${packages[@]}"

@@ -31,6 +31,8 @@ const QString archiveCacheSizeKey = QStringLiteral("cache/archives-gb");
 // gigabytes; the oldest leave first.
 constexpr qint64 archiveCacheGigabytesDefault = 20;
 constexpr qint64 gigabyte = 1024LL * 1024 * 1024;
+const QString installerVerifySettingKey = QStringLiteral("installer/verify");
+const QString archiveReaderSettingKey = QStringLiteral("installer/bsdtar");
 
 // The three folders are read as Windows paths are written; the values of
 // the site keep the meaning QSettings gave them.
@@ -223,7 +225,9 @@ SiteSettings loadSiteSettings(const QString &iniPath)
                         optionalTextValue(file, installerCompressionSettingKey),
                         optionalTextValue(file, installerThreadsSettingKey),
                         archiveCacheFolder(file),
-                        archiveCacheBytes(file)};
+                        archiveCacheBytes(file),
+                        optionalTextValue(file, installerVerifySettingKey),
+                        folderValue(file, archiveReaderSettingKey)};
 }
 
 QString releaseServerKey()
@@ -254,4 +258,14 @@ QString releaseAccountKey()
 QString archiveCacheKey()
 {
     return archiveCacheSettingKey;
+}
+
+QString installerVerifyKey()
+{
+    return installerVerifySettingKey;
+}
+
+QString archiveReaderKey()
+{
+    return archiveReaderSettingKey;
 }

@@ -40,6 +40,11 @@ struct SiteSettings
     // cache/archives-gb: how many GiB they may take, 20 unless set; 0
     // keeps none
     qint64 archiveCacheBytes = 0;
+    // installer/verify: whether the repository's archives are read back
+    // before a run calls the release complete, as written; none when not set
+    std::optional<QString> installerVerify;
+    // installer/bsdtar: the archive reader that reads them; empty: the system's
+    QString archiveReader;
 };
 
 // The file next to the working directory that holds both.
@@ -88,3 +93,5 @@ QString installerCompressionKey();
 QString installerThreadsKey();
 QString releaseAccountKey();
 QString archiveCacheKey();
+QString installerVerifyKey();
+QString archiveReaderKey();

@@ -1,6 +1,7 @@
 #include "settings/ToolPaths.h"
 
 #include "fsutil/FilePaths.h"
+#include "settings/SystemArchiveReader.h"
 
 QString toolFolder(const QString &folderText)
 {
@@ -14,4 +15,12 @@ QString toolFolder(const QString &folderText)
 QString toolPathInFolder(const QString &folderText, const QString &fileName)
 {
     return joinPath(toolFolder(folderText), fileName);
+}
+
+QString archiveReaderProgram(const QString &configured)
+{
+    const QString program = configured.isEmpty() ? QString::fromUtf8(systemArchiveReader()) : configured;
+    if (!program.contains(QLatin1Char('/')) && !program.contains(QLatin1Char('\\')))
+        return program;
+    return toolFolder(program);
 }

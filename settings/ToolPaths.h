@@ -11,3 +11,8 @@ QString toolFolder(const QString &folderText);
 
 // The path of a tool inside such a folder.
 QString toolPathInFolder(const QString &folderText, const QString &fileName);
+
+// The archive reader to start: the system's when none is configured, a
+// bare name as it is (the search path finds it), any other path as a tool
+// folder is taken.
+QString archiveReaderProgram(const QString &configured);

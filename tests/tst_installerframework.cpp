@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // A real framework on a sample of a few files takes seconds; the limits only
@@ -258,6 +260,8 @@ private slots:
     void runtimeChangedUnderTheSameVersionIsSaid_data();
     void runtimeChangedUnderTheSameVersionIsSaid();
     void twoRunsAtOnceShareOneCache();
+    void releaseThatDoesNotHoldItsPayloadIsNotComplete_data();
+    void releaseThatDoesNotHoldItsPayloadIsNotComplete();
 
 private:
     // A run on the sample with the real framework, compressing in two parts,
@@ -308,6 +312,9 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     if (compressionSet)
         run.compression = {QStringLiteral("installer/compression"), level};
     run.threads.count = parts;
+    // Proved as an operator's run is, two archives read back at once.
+    run.proof.verify = std::nullopt;
+    run.threads.processorCores = 2;
     PackagingInputs inputs = HeadlessRun::inputsFor(sample);
     inputs.qtifwBinFolder = frameworkBin;
 
@@ -332,6 +339,8 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     // compression of the packages.
     QVERIFY2(lines.filter(QStringLiteral("from output/repository failed")).isEmpty(),
              qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.filter(QStringLiteral("安装包校验通过")).size(), 1);
+    QVERIFY(!QFileInfo::exists(sample.stagingFolder() + QStringLiteral("/release-proof")));
 
     const QString staging = sample.stagingFolder();
     const QDomDocument updates = readUpdates(staging + QStringLiteral("/output/repository"));
@@ -689,6 +698,81 @@ void InstallerFrameworkTest::releasesOfOneMinuteKeepMetadataNamesOfTheirOwn()
                           fromRepository(share) + QStringList{QStringLiteral("-c"), QStringLiteral("update")}, home);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(FileTree::readFile(target + QStringLiteral("/Starlingcraft.exe")), secondProduct);
+}
+
+void InstallerFrameworkTest::releaseThatDoesNotHoldItsPayloadIsNotComplete_data()
+{
+    // What archivegen does to its part, as a shell wrapper around the real one.
+    QTest::addColumn<QString>("misdeed");
+    QTest::addColumn<QString>("line");  // how the proof names it; "%1": the staging folder
+
+    QTest::newRow("one file left out")
+        << QStringLiteral("for entry in \"$@\"; do find \"$entry\" -name starlingcraft_zh.qm -exec rm -f {} + "
+                          "2>/dev/null; done\n"
+                          "exec \"$real\" \"$@\"\n")
+        << QStringLiteral("安装包中缺少文件：packages/Starlingcraft/data/translations/starlingcraft_zh.qm");
+    QTest::newRow("one file with other bytes")
+        << QStringLiteral("for entry in \"$@\"; do find \"$entry\" -name Starlingcraft.exe "
+                          "-exec sh -c 'printf tampered >> \"$1\"' sh {} \\; 2>/dev/null; done\n"
+                          "exec \"$real\" \"$@\"\n")
+        << QStringLiteral("安装包中的文件与安装内容不同：packages/Starlingcraft/data/Starlingcraft.exe（"
+                          "output/repository/Starlingcraft/V1.5.2.3.4payload-");
+    // repogen cannot open it as an archive and so compresses it as a file.
+    QTest::newRow("random bytes as the archive")
+        << QStringLiteral("\"$real\" \"$@\" || exit $?\n"
+                          "case \"$3\" in */payload-1.7z) head -c 5000 /dev/urandom > \"$3\" ;; esac\n")
+        << QStringLiteral("安装包中多出文件：packages/Starlingcraft/data/payload-1.7z（");
+    // Its headers whole, so that repogen takes it as it is, its first
+    // compressed bytes overwritten.
+    QTest::newRow("an archive that cannot be read")
+        << QStringLiteral("\"$real\" \"$@\" || exit $?\n"
+                          "case \"$3\" in */payload-1.7z) printf 'garbage!garbage!' | "
+                          "dd of=\"$3\" bs=1 seek=32 conv=notrunc 2>/dev/null ;; esac\n")
+        << QStringLiteral("无法读取压缩包：%1/output/repository/Starlingcraft/V1.5.2.3.4payload-1.7z（");
+}
+
+void InstallerFrameworkTest::releaseThatDoesNotHoldItsPayloadIsNotComplete()
+{
+    QFETCH(QString, misdeed);
+    QFETCH(QString, line);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    const QString frameworkBin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!frameworkBin.isEmpty());
+    const QString archivegen = frameworkBin + QStringLiteral("/archivegen");
+    QVERIFY(QFile::rename(archivegen, archivegen + QStringLiteral(".real")));
+    FileTree::writeFile(frameworkBin, QStringLiteral("archivegen"),
+                        (QStringLiteral("#!/bin/sh\nreal=\"$(dirname \"$0\")/archivegen.real\"\n") + misdeed).toUtf8());
+    QVERIFY(QFile::setPermissions(archivegen, QFile::permissions(archivegen) | QFileDevice::ExeOwner));
+
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = ToolLimits{frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs, frameworkLimitMs};
+    run.threads.count = QStringLiteral("2");
+    run.threads.processorCores = 2;
+    run.proof.verify = std::nullopt;
+    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
+    inputs.qtifwBinFolder = frameworkBin;
+
+    const PackagingResult result = run.package(inputs);
+
+    const QStringList lines = run.logLines();
+    const QString all = lines.join(QLatin1Char('\n'));
+    QVERIFY2(!result.uploadReady(), qPrintable(all));
+    // The framework took the misdeed without a word; only reading back tells.
+    QVERIFY2(lines.filter(QStringLiteral(" failed: ")).isEmpty(), qPrintable(all));
+    const QString expected = QString(line).replace(QStringLiteral("%1"), sample.stagingFolder());
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&expected](const QString &each) { return each.startsWith(expected); }),
+             qPrintable(all));
+    QCOMPARE(lines.last(), QStringLiteral("打包未完成，失败的步骤：校验安装包"));
+    QVERIFY(!QFileInfo::exists(sample.stagingFolder() + QStringLiteral("/release-proof")));
+
+    CollectingLog refusal;
+    QCOMPARE(checkReleaseBeforeUpload(StagingLayout(sample.stagingFolder()), refusal).verdict,
+             ReleaseCheck::Verdict::Refused);
 }
 
 QTEST_GUILESS_MAIN(InstallerFrameworkTest)

@@ -1,6 +1,7 @@
 #include "app/ProgramIcon.h"
 #include "command/ExitStatus.h"
 #include "packaging/InstallerCompression.h"
+#include "packaging/ReleaseProofOptions.h"
 #include "settings/AppSettings.h"
 #include "support/CollectingLog.h"
 
@@ -114,7 +115,7 @@ QStringList firstColumnAfter(const QString &document, const QString &heading)
 
 const QStringList exampleKeys{"cache/archives", "cache/archives-gb",
                               "download/mirror", "env/qt",        "env/qtifw",      "folder/package",
-                              "installer/compression", "installer/threads", "plugins/server", "publish/server",
+                              "installer/bsdtar", "installer/compression", "installer/threads", "installer/verify", "plugins/server", "publish/server",
                               "publish/user"};
 
 } // namespace
@@ -214,6 +215,8 @@ void OperatorFilesTest::settingsExampleIsReadWithoutAWarning()
     QCOMPARE(archivePartCount({installerThreadsKey(), site.installerThreads, 6}, log), 6);
     QVERIFY(site.archiveCacheFolder.endsWith(QStringLiteral("/starlingcraft-release/archives")));
     QCOMPARE(site.archiveCacheBytes, qint64(20) << 30);
+    QVERIFY(releaseProofWanted({installerVerifyKey(), site.installerVerify, site.archiveReader, archiveReaderKey()}, log));
+    QCOMPARE(site.archiveReader, QString());
     QCOMPARE(log.lines, QStringList());
 }
 

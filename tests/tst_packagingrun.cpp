@@ -133,7 +133,10 @@ public:
         // The sample window stores its tool folders; the tests want to see
         // whether the run itself writes them, so only the plug-in server stays.
         QFile::remove(settingsFilePath());
-        QSettings(settingsFilePath(), QSettings::IniFormat).setValue(pluginServerKey(), m_sample.pluginServer());
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(pluginServerKey(), m_sample.pluginServer());
+        // The stand-in repogen makes no archives to read back.
+        settings.setValue(installerVerifyKey(), false);
 
         m_sample.writeFile(QStringLiteral("staging/leftover.txt"));
         m_sample.writeFile(QStringLiteral("staging/output/offline_installer_V1.5.0"));
@@ -430,8 +433,9 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons()
         fixture.package();
         QVERIFY(fixture.button("pb_upload")->isEnabled());
         QFile::remove(settingsFilePath());
-        QSettings(settingsFilePath(), QSettings::IniFormat)
-            .setValue(pluginServerKey(), fixture.sample().pluginServer());
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(pluginServerKey(), fixture.sample().pluginServer());
+        settings.setValue(installerVerifyKey(), false);
     }
     if (!fixture.apply(setup))
         QSKIP("this machine cannot make the fixture (links or the immutable mark)");

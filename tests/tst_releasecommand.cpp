@@ -157,6 +157,8 @@ public:
         // Archives made at once end in either order; the tests that compare
         // a run's lines exactly need one order.
         settings.setValue(installerThreadsKey(), 1);
+        // The stand-in repogen makes no archives to read back.
+        settings.setValue(installerVerifyKey(), false);
     }
 
     QString settingsPath() const { return sample.folder() + QStringLiteral("/settings.ini"); }
@@ -208,7 +210,8 @@ public:
     QString handWrittenSettings(const QString &qt, const QString &qtifw, const QString &staging) const
     {
         return QStringLiteral("; nightly release job\n[env]\nqt=%1\nqtifw=%2\n\n[folder]\n; emptied by every run\n"
-                              "package=%3\n\n[plugins]\nserver=%4\n[publish]\nserver=%5\n")
+                              "package=%3\n\n[plugins]\nserver=%4\n[publish]\nserver=%5\n"
+                              "[installer]\n; the stand-in repogen makes no archives to read back\nverify=false\n")
             .arg(qt, qtifw, staging, sample.pluginServer(), localShareServer(releaseHost()));
     }
 

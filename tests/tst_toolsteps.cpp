@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -92,6 +93,9 @@ private slots:
     void cancelledOfflineInstallerIsNotBuiltAgainFromThePackages();
     void compressionLevelReachesEveryInstallerTool_data();
     void compressionLevelReachesEveryInstallerTool();
+    void proofSettingsDecideWhetherTheReleaseIsProved_data();
+    void proofSettingsDecideWhetherTheReleaseIsProved();
+    void repositoryNamingNoArchiveDoesNotHoldThePayload();
 };
 
 void ToolStepsTest::toolOutcomeDecidesItsLineAndTheRunsEnd_data()
@@ -347,6 +351,118 @@ void ToolStepsTest::compressionLevelReachesEveryInstallerTool()
                                                "output/offline_installer_V1.5.2.3.4")}));
     const QStringList complaints = run.logLines().filter(QStringLiteral("installer/compression"));
     QCOMPARE(complaints, complaint.isEmpty() ? QStringList() : QStringList{complaint});
+}
+
+// The lines of the proof: its verdicts, the setting's and the run's end.
+QStringList proofLines(const QStringList &lines)
+{
+    QStringList proof;
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("安装包")) || line.contains(QStringLiteral("压缩包"))
+            || line.contains(QStringLiteral("installer/verify")) || line.contains(QStringLiteral("离线安装程序")))
+            proof.append(line);
+    }
+    return proof;
+}
+
+void ToolStepsTest::proofSettingsDecideWhetherTheReleaseIsProved_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("verify");
+    QTest::addColumn<bool>("readerMissing");
+    // "%1": the reader looked for; "%2": the offline installer's size
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("uploadReady");
+
+    const QString off =
+        QStringLiteral("settings.ini中的installer/verify=false：没有读回校验安装包，此次发布未经证明包含全部安装内容");
+    const QString noReader = QStringLiteral("没有找到读取压缩包的程序：%1（settings.ini中的installer/bsdtar）");
+    const QString failed = unfinished("校验安装包");
+    QTest::newRow("turned off") << true << true << true << QStringLiteral("false") << false << QStringList{off}
+                                << true;
+    QTest::newRow("turned off in capitals") << true << false << true << QStringLiteral(" FALSE ") << false
+                                            << QStringList{off} << true;
+    QTest::newRow("nothing to prove without installers")
+        << false << false << false << QString() << true << QStringList() << true;
+    // A machine without the reader must not pass a release as proved.
+    QTest::newRow("on by default, reader missing")
+        << true << true << false << QString() << true << QStringList{noReader, failed} << false;
+    QTest::newRow("a value that is no answer keeps it on")
+        << true << true << true << QStringLiteral("flase") << true
+        << QStringList{QStringLiteral("settings.ini中的installer/verify值“flase”无效，应为true或false；仍然校验安装包"),
+                       noReader, failed}
+        << false;
+    // Built from the packages, the offline installer can only be weighed;
+    // no repository means no reader is needed.
+    QTest::newRow("only offline, from the packages")
+        << false << true << false << QString() << true
+        << QStringList{QStringLiteral("离线安装程序由packages生成，未经读回校验：%2字节，其中必须包含的压缩包共0字节")}
+        << true;
+}
+
+void ToolStepsTest::proofSettingsDecideWhetherTheReleaseIsProved()
+{
+    QFETCH(bool, online);
+    QFETCH(bool, offline);
+    QFETCH(bool, set);
+    QFETCH(QString, verify);
+    QFETCH(bool, readerMissing);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, uploadReady);
+
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = roomyLimits();
+    run.online = online;
+    run.offline = offline;
+    run.proof.verify = set ? std::optional<QString>(verify) : std::nullopt;
+    const QString reader = folder.filePath(QStringLiteral("no-bsdtar"));
+    if (readerMissing)
+        run.proof.reader = reader;
+
+    const PackagingResult result = run.package(HeadlessRun::inputsFor(sample));
+
+    const QString installer = sample.stagingFolder() + QStringLiteral("/output/offline_installer_V1.5.2.3.4");
+    for (QString &line : lines)
+        line = line.replace(QStringLiteral("%1"), QDir::toNativeSeparators(reader))
+                   .replace(QStringLiteral("%2"), QString::number(QFileInfo(installer).size()));
+    QCOMPARE(proofLines(run.logLines()), lines);
+    QCOMPARE(result.uploadReady(), uploadReady);
+    QVERIFY(!QFileInfo::exists(sample.stagingFolder() + QStringLiteral("/release-proof")));
+}
+
+// The stand-in repogen writes an index without a single component: what a
+// framework that compressed nothing would leave. Every payload file is
+// then missing, each named where the operator finds it.
+void ToolStepsTest::repositoryNamingNoArchiveDoesNotHoldThePayload()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("bsdtar")).isEmpty())
+        QSKIP("no bsdtar on this system (under wine there is none)");
+    QTemporaryDir folder;
+    SampleRelease sample(folder.path());
+    HeadlessRun run;
+    run.pluginShareFolder = sample.pluginShareFolder();
+    run.limits = roomyLimits();
+    run.proof.verify = std::nullopt;
+
+    QVERIFY(!run.package(HeadlessRun::inputsFor(sample)).uploadReady());
+
+    QStringList missing;
+    for (const QString &package : {QStringLiteral("Starlingcraft"), QStringLiteral("RuntimeEnv")}) {
+        const QString data = QStringLiteral("packages/%1/data").arg(package);
+        for (const QString &file : FileTree::filesBelow(sample.stagingFolder() + QLatin1Char('/') + data))
+            missing.append(QStringLiteral("安装包中缺少文件：%1/%2").arg(data, file));
+    }
+    QVERIFY(missing.contains(QStringLiteral("安装包中缺少文件：packages/Starlingcraft/data/Starlingcraft.exe")));
+    QStringList lines = proofLines(run.logLines());
+    QCOMPARE(lines.takeLast(), unfinished("校验安装包"));
+    lines.sort();
+    missing.sort();
+    QCOMPARE(lines, missing);
 }
 
 QTEST_GUILESS_MAIN(ToolStepsTest)

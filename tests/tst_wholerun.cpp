@@ -29,6 +29,9 @@
 namespace {
 
 const QString finishedLine = QStringLiteral("打包完成,可上传至服务器");
+// The sample window turns the proof off: the stand-in repogen makes no archives.
+const QString notProvedLine =
+    QStringLiteral("settings.ini中的installer/verify=false：没有读回校验安装包，此次发布未经证明包含全部安装内容");
 
 // The sample in a folder of the test's own, with build-2 the newest
 // plug-in build on its share.
@@ -160,7 +163,7 @@ void WholeRunTest::bothInstallersRunEveryStageInOrder()
       + standInOutput("binarycreator.exe", staging)
       + QStringList{QStringLiteral("binarycreator online_installer success.")}
       + standInOutput("binarycreator.exe", staging)
-      + QStringList{QStringLiteral("binarycreator offline_install success."), finishedLine};
+      + QStringList{QStringLiteral("binarycreator offline_install success."), notProvedLine, finishedLine};
     QCOMPARE(runLines(window), expected);
     QVERIFY(window.uploadEnabled());
 
@@ -215,7 +218,7 @@ void WholeRunTest::installerChoicesGateTheInstallerTools_data()
         << QStringList{QStringLiteral("SHA256SUMS.txt"), QStringLiteral("offline_installer_V1.5.2.3.4")}
         << QStringList{QStringLiteral("binarycreator.exe: working in %1"),
                        QStringLiteral("binarycreator.exe: standing in for the real tool"),
-                       QStringLiteral("binarycreator offline_install success."), finishedLine};
+                       QStringLiteral("binarycreator offline_install success."), notProvedLine, finishedLine};
     QTest::newRow("neither") << false << false << QStringList() << QStringList() << QStringList{finishedLine};
 }
 

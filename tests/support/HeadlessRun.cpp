@@ -47,6 +47,7 @@ PackagingWorld HeadlessRun::world() const
     world.releaseShareFolder = releaseShareFolder;
     world.archiveCacheFolder = archiveCacheFolder;
     world.archiveCacheBytes = archiveCacheBytes;
+    world.proof = proof;
     return world;
 }
 

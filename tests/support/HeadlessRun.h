@@ -61,6 +61,11 @@ public:
     QString archiveCacheFolder;
     qint64 archiveCacheBytes = qint64(1) << 30;
     QString releaseShareFolder;
+    // Off by default: the stand-in repogen writes an Updates.xml that names
+    // no archive at all, which is no release that holds its payload. Tests
+    // with the real framework, and of the proof itself, turn it on.
+    ReleaseProofOptions proof{QStringLiteral("installer/verify"), QStringLiteral("false"), QString(),
+                              QStringLiteral("installer/bsdtar")};
 
 private:
     ToolProcess m_process;

@@ -43,6 +43,9 @@ SampleWindow::SampleWindow(SampleRelease &sample)
         // at once write more.
         if (!settings.contains(installerThreadsKey()))
             settings.setValue(installerThreadsKey(), 1);
+        // The stand-in repogen makes no archives to read back.
+        if (!settings.contains(installerVerifyKey()))
+            settings.setValue(installerVerifyKey(), false);
     }
     CollectingLog refusal;
     saveToolLocations(settingsFilePath(),
