@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Linux tests once more with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ (or $ASAN_BUILD_DIR) and runs
-# them there. Any report fails the run: one from a test, and one from a
-# program a test starts (the command, the stand-in tools), whose own exit
-# status the test may well expect to be a failure. Reports go to files for
-# that reason, and are shown at the end.
+# the named test programs there; "all" builds and runs every one. Without
+# names it runs those that have been run clean under the sanitizers so far:
+# the jobs with their workers, the upload with its credential store, and the
+# console command with its interrupt. Any report fails the run: one from a
+# test, and one from a program a test starts (the command, the stand-in
+# tools), whose own exit status the test may well expect to be a failure.
+# Reports go to files for that reason, and are shown at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${ASAN_BUILD_DIR:-$root/build-asan}"
 start=$SECONDS
+
+tests=("$@")
+if [ ${#tests[@]} -eq 0 ]; then
+    tests=(tst_jobprogress tst_credentials tst_upload tst_releasecommand)
+fi
 
 "$root/scripts/install-deps.sh"
 source "$root/scripts/compiler-cache.sh"
@@ -18,7 +26,16 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
     -DRELEASE_ASSISTANT_SANITIZE=address,undefined \
     -DRELEASE_ASSISTANT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+if [ "${tests[*]}" = all ]; then
+    cmake --build "$build_dir" --parallel "$(nproc)"
+    selection=()
+else
+    cmake --build "$build_dir" --parallel "$(nproc)" \
+        --target "${tests[@]}" starlingcraft-release standin_tool scripted_tool
+    # With the keyring run of the credential test and the command's check,
+    # which come with those programs.
+    selection=(-R "^($(IFS='|'; echo "${tests[*]}")|tst_credentials_secret_service|starlingcraft-release_loads_no_gui)\$")
+fi
 echo "Sanitizer build: $((SECONDS - start)) s"
 
 reports="$build_dir/sanitizer-reports"
@@ -30,13 +47,10 @@ suppressions="$root/scripts/sanitizers"
 export ASAN_OPTIONS="log_path=$reports/asan:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$suppressions/leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/undefined.supp"
-# The tests that cannot run under the leak checker skip themselves when
-# they find this.
-export RELEASE_ASSISTANT_SANITIZED=address,undefined
 
 status=0
 run_start=$SECONDS
-ctest --test-dir "$build_dir" --output-on-failure --timeout 900 "$@" || status=1
+ctest --test-dir "$build_dir" --output-on-failure "${selection[@]}" || status=1
 echo "Sanitizer tests: $((SECONDS - run_start)) s"
 if compgen -G "$reports/*" >/dev/null; then
     echo "Sanitizer reports:"

@@ -45,7 +45,6 @@ reports="$build_dir/thread-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
 export TSAN_OPTIONS="log_path=$reports/tsan:ignore_noninstrumented_modules=1:second_deadlock_stack=1:history_size=4:suppressions=$root/scripts/sanitizers/threads.supp"
-export RELEASE_ASSISTANT_SANITIZED=thread
 
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 "${selection[@]}" || status=1
