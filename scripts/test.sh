@@ -21,7 +21,7 @@ ctest --test-dir "$build_dir" --output-on-failure --timeout 600 || failed+=("Lin
 if [ "${SKIP_SANITIZERS:-}" = 1 ]; then
     echo "Sanitizer build and tests skipped (SKIP_SANITIZERS=1)."
 else
-    "$root/scripts/sanitize.sh" || failed+=("Linux tests under the sanitizers")
+    "$root/scripts/sanitize.sh" all || failed+=("Linux tests under the sanitizers")
 fi
 
 # The Windows program: cross-built with the prepared Windows libraries (the
