@@ -40,10 +40,14 @@ log_dir="$build_dir/test-logs"
 mkdir -p "$log_dir"
 failed=()
 passed_again=()
+# The command's tests start a whole run, and wine starts each of its
+# processes slowly: the largest program needs several minutes, one of its
+# functions more than QtTest's own five.
+export QTEST_FUNCTION_TIMEOUT=900000
 run_program() {
     rm -f "$log"
     status=0
-    timeout 120 wine "$program" -o "$log,txt" >"$log_dir/$name.wine.txt" 2>&1 || status=$?
+    timeout 900 wine "$program" -o "$log,txt" >"$log_dir/$name.wine.txt" 2>&1 || status=$?
 }
 
 for program in "${programs[@]}"; do
