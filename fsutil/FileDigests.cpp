@@ -6,10 +6,12 @@
 #include <vector>
 
 FileDigests digestFiles(const QStringList &paths, int threads, const std::function<bool()> &stopRequested,
-                        const std::function<bool(int)> &alsoSha1)
+                        const std::function<bool(int)> &alsoSha1, const std::function<void(qint64)> &bytesDone)
 {
     FileDigests result;
-    result.digests.resize(paths.size());
+    FileDigest notReached;
+    notReached.result = FileDigest::Result::Stopped;
+    result.digests.fill(notReached, paths.size());
     FileDigest *const digests = result.digests.data();
     std::atomic_int next{0};
     std::atomic_bool stopped{false};
@@ -28,6 +30,8 @@ FileDigests digestFiles(const QStringList &paths, int threads, const std::functi
     const auto read = [&] {
         for (int index = next++; index < paths.size() && !stop(); index = next++) {
             digests[index] = digestFile(paths.at(index), stop, alsoSha1 && alsoSha1(index));
+            if (bytesDone && digests[index].result == FileDigest::Result::Read)
+                bytesDone(digests[index].size);
         }
     };
     const int helpers = std::min(std::max(threads, 1), std::max(int(paths.size()), 1)) - 1;

@@ -19,5 +19,8 @@ struct FileDigests
 // place in the list, whether its SHA-1 is wanted as well. A stop
 // reaches every file being read between two of its pieces, and no further
 // file is started after it. stopRequested is called from several threads.
+// bytesDone hears each file's size once it is read whole, from any of the
+// threads; a file not reached because of a stop is left Stopped.
 FileDigests digestFiles(const QStringList &paths, int threads, const std::function<bool()> &stopRequested = {},
-                        const std::function<bool(int)> &alsoSha1 = {});
+                        const std::function<bool(int)> &alsoSha1 = {},
+                        const std::function<void(qint64)> &bytesDone = {});

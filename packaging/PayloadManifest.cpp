@@ -1,7 +1,7 @@
 #include "packaging/PayloadManifest.h"
 
 #include "fsutil/FilePaths.h"
-#include "fsutil/ParallelDigests.h"
+#include "fsutil/FileDigests.h"
 #include "packaging/PayloadParts.h"
 
 #include <QDir>
@@ -72,7 +72,7 @@ ManifestRecording recordPayloadManifest(const PayloadListing &listing, int threa
         for (const ManifestFile &archive : package.readyArchives)
             paths.append(joinPath(package.data, archive.path));
     }
-    const QVector<FileDigest> digests = digestFiles(paths, threads, stopRequested, bytesDone);
+    const QVector<FileDigest> digests = digestFiles(paths, threads, stopRequested, {}, bytesDone).digests;
 
     ManifestRecording recording;
     int index = 0;

@@ -1,7 +1,7 @@
 #include "packaging/ReleaseProof.h"
 
 #include "fsutil/DirectoryClearing.h"
-#include "fsutil/ParallelDigests.h"
+#include "fsutil/FileDigests.h"
 #include "publish/RepositoryIndex.h"
 #include "settings/ToolPaths.h"
 #include "tools/LogSink.h"
@@ -278,7 +278,7 @@ StageEnd compareReadback(PackagingContext &context)
             paths.append(proof.archives.at(i).path);
         }
     }
-    const QVector<FileDigest> digests = digestFiles(paths, readersAtOnce(context), context.stopCheck());
+    const QVector<FileDigest> digests = digestFiles(paths, readersAtOnce(context), context.stopCheck()).digests;
     if (context.cancelled())
         return StageEnd::GoOn;
 
