@@ -98,7 +98,11 @@ QStringList knownKeys()
             releaseServerSettingKey,
             releaseUserKey,
             installerCompressionSettingKey,
-            installerThreadsSettingKey};
+            installerThreadsSettingKey,
+            installerVerifySettingKey,
+            archiveReaderSettingKey,
+            archiveCacheSettingKey,
+            archiveCacheSizeKey};
 }
 
 } // namespace

@@ -1324,7 +1324,8 @@ void ReleaseCommandTest::uploadAloneReportsTheRecordItWentBy()
     const QJsonObject report = readReport(reportPath);
     QCOMPARE(report.value(QStringLiteral("complete")).toBool(), true);
     QCOMPARE(report.value(QStringLiteral("version")).toString(), SampleRelease::versionString());
-    QCOMPARE(report.value(QStringLiteral("files")).toArray().size(), 3);
+    // Both installers, Updates.xml and the installers' checksums.
+    QCOMPARE(report.value(QStringLiteral("files")).toArray().size(), 4);
     QCOMPARE(report.value(QStringLiteral("upload")).toObject(),
              (QJsonObject{{QStringLiteral("outcome"), QStringLiteral("uploaded")},
                           {QStringLiteral("endingLine"), QStringLiteral("上传完成")}}));
@@ -1781,7 +1782,7 @@ void ReleaseCommandTest::settingsAreSaidOnceAtTheStart()
     if (settings == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(fixture.settingsPath()));
     } else if (settings == QLatin1String("misspelt")) {
-        fixture.writeSettings(QStringLiteral("[plugin]\nserver=%1\n[publish]\nsever=%2\n[installer]\nthreads=1\n")
+        fixture.writeSettings(QStringLiteral("[plugin]\nserver=%1\n[publish]\nsever=%2\n[installer]\nthreads=1\nverify=false\n")
                                   .arg(fixture.sample.pluginServer(), localShareServer(fixture.releaseHost()))
                                   .toUtf8());
     }
@@ -1791,9 +1792,12 @@ void ReleaseCommandTest::settingsAreSaidOnceAtTheStart()
 
     const CommandResult result = fixture.run(arguments);
 
-    // The product build brings its own tracker, so the run completes.
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.lines.last(), finishedLine);
+    // The product build brings its own tracker, so the run goes through
+    // every stage. With the defaults the release is then read back, and the
+    // stand-in repogen's repository holds no archive of the payload.
+    const bool proved = settings != QLatin1String("misspelt");
+    QCOMPARE(result.exitCode, proved ? 1 : 0);
+    QCOMPARE(result.lines.last(), proved ? QStringLiteral("打包未完成，失败的步骤：校验安装包") : finishedLine);
     const QString ini = QDir::toNativeSeparators(fixture.settingsPath());
     for (QString &line : firstLines)
         line.replace(QStringLiteral("{ini}"), ini);
