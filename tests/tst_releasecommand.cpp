@@ -1814,8 +1814,12 @@ void ReleaseCommandTest::settingsAreSaidOnceAtTheStart()
 
 void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
 {
-#ifndef Q_OS_UNIX
+#if !defined(Q_OS_UNIX)
     QSKIP("stops the first upload with a preloaded library");
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime must come first among the preloaded
+    // libraries and takes the file calls before the fault library sees them.
+    QSKIP("stops the first upload with a preloaded library, which the address sanitizer's runtime keeps from the upload's file calls");
 #else
     UploadDesks desks;
     const QString deskA = desks.stage(QStringLiteral("desk-a"), productRelease(QStringLiteral("V1.5.2.3.4")),
@@ -1870,8 +1874,12 @@ void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
 
 void ReleaseCommandTest::runAndUploadRefuseEachOtherOnOneStagingFolder()
 {
-#ifndef Q_OS_UNIX
+#if !defined(Q_OS_UNIX)
     QSKIP("stops the upload with a preloaded library and the run with SIGINT");
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime must come first among the preloaded
+    // libraries and takes the file calls before the fault library sees them.
+    QSKIP("stops the upload with a preloaded library and the run with SIGINT, which the address sanitizer's runtime keeps from the upload's file calls");
 #else
     CommandFixture fixture;
     QVERIFY(QDir().mkpath(fixture.releaseHost() + QStringLiteral("/download")));
@@ -1915,8 +1923,12 @@ void ReleaseCommandTest::runAndUploadRefuseEachOtherOnOneStagingFolder()
 
 void ReleaseCommandTest::bytesChangedAfterTheCheckAreNotPublished()
 {
-#ifndef Q_OS_UNIX
+#if !defined(Q_OS_UNIX)
     QSKIP("stops the upload with a preloaded library");
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime must come first among the preloaded
+    // libraries and takes the file calls before the fault library sees them.
+    QSKIP("stops the upload with a preloaded library, which the address sanitizer's runtime keeps from the upload's file calls");
 #else
     UploadDesks desks;
     const QString staging = desks.stage(QStringLiteral("desk"), productRelease(QStringLiteral("V1.5.2.3.4")),
@@ -1983,8 +1995,12 @@ void ReleaseCommandTest::faultAtAnyChangeOfTheShareLeavesItReadable_data()
 
 void ReleaseCommandTest::faultAtAnyChangeOfTheShareLeavesItReadable()
 {
-#ifndef Q_OS_UNIX
+#if !defined(Q_OS_UNIX)
     QSKIP("counts the share's changes with a preloaded library");
+#elif defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's runtime must come first among the preloaded
+    // libraries and takes the file calls before the fault library sees them.
+    QSKIP("counts the share's changes with a preloaded library, which the address sanitizer's runtime keeps from the upload's file calls");
 #else
     QFETCH(QString, kind);
 
