@@ -397,8 +397,13 @@ void ResponsivenessBench::measureStoppedCopy()
     } else {
         m_table.addFigure(QStringLiteral("stop to end of a copy of %1").arg(description), ms(stopToEndMs).text(),
                           QStringLiteral("≤ 1000 ms"), stopToEndMs <= 1000);
+        // A copy whose last piece was written as the stop came is whole, and
+        // rightly kept: only a cut-short file, or more than the one, is left
+        // behind by mistake.
         const int leftBehind = filesBelow(target);
-        if (leftBehind != 0)
+        const bool wholeAnyway =
+            leftBehind == 1 && QFileInfo(target + QLatin1Char('/') + bigFileName).size() == bytes;
+        if (leftBehind != 0 && !wholeAnyway)
             m_table.addProblem(
                 QStringLiteral("the stopped copy left %1 file(s) in its target, the cut-short copy included")
                     .arg(leftBehind));
