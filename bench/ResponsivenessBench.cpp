@@ -1,5 +1,7 @@
 #include "ResponsivenessBench.h"
 
+#include "LocalShareStandIns.h"
+
 #include "BenchLine.h"
 #include "Measure.h"
 #include "ShownWindow.h"
@@ -86,27 +88,6 @@ private:
     qint64 m_lastNs = 0;
     qint64 m_longestNs = 0;
     int m_ticks = 0;
-};
-
-// The share in these runs is a local folder that is always within reach:
-// a connection is never asked for, and one that is would fail the upload.
-class NoShareConnection : public ShareConnection
-{
-public:
-    unsigned long connect(const std::wstring &, const std::wstring &, const std::wstring *) override
-    {
-        return 53;  // Windows' ERROR_BAD_NETPATH
-    }
-    unsigned long disconnect(const std::wstring &) override { return 0; }
-};
-
-class NoCredentials : public CredentialStore
-{
-public:
-    void readPassword(const QString &, const QString &, const QObject *, Answer answer) override
-    {
-        answer(std::nullopt);
-    }
 };
 
 const QStringList everyFileWithADot{QStringLiteral("*.*")};

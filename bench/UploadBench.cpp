@@ -1,5 +1,7 @@
 #include "UploadBench.h"
 
+#include "LocalShareStandIns.h"
+
 #include "Measure.h"
 #include "ResultTable.h"
 #include "Waiting.h"
@@ -16,21 +18,6 @@
 #include <QTextStream>
 
 namespace {
-
-// The share is a local folder always within reach: a connection is never
-// asked for.
-class NoShareConnection : public ShareConnection
-{
-public:
-    unsigned long connect(const std::wstring &, const std::wstring &, const std::wstring *) override { return 53; }
-    unsigned long disconnect(const std::wstring &) override { return 0; }
-};
-
-class NoCredentials : public CredentialStore
-{
-public:
-    void readPassword(const QString &, const QString &, const QObject *, Answer answer) override { answer(std::nullopt); }
-};
 
 // Bytes that neither compress nor form sparse files, written in pieces.
 bool writeFilled(const QString &path, qint64 bytes)
