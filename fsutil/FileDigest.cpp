@@ -1,8 +1,8 @@
 #include "fsutil/FileDigest.h"
 
+#include "fsutil/Sha1.h"
 #include "fsutil/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 namespace {
@@ -20,7 +20,7 @@ FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequ
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return digest;
     Sha256 sha256;
-    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    Sha1 sha1;
     QByteArray piece(static_cast<int>(pieceSize), Qt::Uninitialized);
     for (;;) {
         if (stopRequested && stopRequested()) {
@@ -34,13 +34,15 @@ FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequ
             break;
         sha256.add(piece.constData(), static_cast<std::size_t>(got));
         if (alsoSha1)
-            sha1.addData(piece.constData(), static_cast<int>(got));
+            sha1.add(piece.constData(), static_cast<std::size_t>(got));
         digest.size += got;
     }
     digest.result = FileDigest::Result::Read;
     const Sha256::Digest sum = sha256.finish();
     digest.sha256 = QByteArray(reinterpret_cast<const char *>(sum.data()), int(sum.size())).toHex();
-    if (alsoSha1)
-        digest.sha1 = sha1.result().toHex();
+    if (alsoSha1) {
+        const Sha1::Digest sha1Sum = sha1.finish();
+        digest.sha1 = QByteArray(reinterpret_cast<const char *>(sha1Sum.data()), int(sha1Sum.size())).toHex();
+    }
     return digest;
 }

@@ -25,7 +25,9 @@ struct HashedCopy
 // written, so nothing that changes the source before or during the copy
 // passes unnoticed, and no second read is needed. The file goes in pieces of
 // a few MiB; stopRequested is asked between two of them and bytesWritten
-// hears each. A copy that does not end as Copied leaves no target.
+// hears each. The target is on storage when the copy ends (its name is
+// about to be put in place). A copy that does not end as Copied leaves no
+// target.
 HashedCopy copyFileHashing(const QString &sourcePath, const QString &targetPath,
                            const std::function<bool()> &stopRequested = {},
                            const std::function<void(qint64)> &bytesWritten = {}, bool alsoSha1 = false);

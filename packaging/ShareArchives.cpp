@@ -1,9 +1,9 @@
 #include "packaging/ShareArchives.h"
 
 #include "fsutil/FilePaths.h"
+#include "fsutil/Sha1.h"
 #include "publish/RepositoryIndex.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +53,7 @@ bool ShareArchives::fetch(const QString &package, const QString &version, const 
     QFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    Sha1 sha1;
     QByteArray piece(static_cast<int>(pieceSize), Qt::Uninitialized);
     bool written = true;
     for (;;) {
@@ -66,11 +66,12 @@ bool ShareArchives::fetch(const QString &package, const QString &version, const 
             written = false;
             break;
         }
-        sha1.addData(piece.constData(), static_cast<int>(got));
+        sha1.add(piece.constData(), static_cast<std::size_t>(got));
     }
     written = written && out.flush();
     out.close();
-    if (!written || sha1.result().toHex() != stated) {
+    const Sha1::Digest sum = sha1.finish();
+    if (!written || QByteArray(reinterpret_cast<const char *>(sum.data()), int(sum.size())).toHex() != stated) {
         QFile::remove(target);
         return false;
     }

@@ -18,9 +18,9 @@ compile "$root/publish/ShareConnectionWindows.cpp" "$root/publish/ShareName.cpp"
     "$root/tools/SystemErrorTextWindows.cpp" "$root/tools/NetworkErrorNames.cpp" \
     "$root/publish/windows-check/share_connection_check.cpp" \
     -lmpr -o "$build_dir/mingw/share_connection_check.exe"
-# SHA-256 through CNG, linked with bcrypt as the Windows build links it.
-compile "$root/fsutil/Sha256Windows.cpp" "$root/fsutil/windows-check/sha256_check.cpp" \
-    -lbcrypt -o "$build_dir/mingw/sha256_check.exe"
+# SHA-1 and SHA-256 through CNG, linked with bcrypt as the Windows build links it.
+compile "$root/fsutil/ShaWindows.cpp" "$root/fsutil/windows-check/sha_check.cpp" \
+    -lbcrypt -o "$build_dir/mingw/sha_check.exe"
 # The rest is compiled only; their tests run them under wine.
 compile_only() {
     local source="$1"
@@ -31,8 +31,9 @@ compile_only fsutil/RealLocationWindows.cpp
 # The long-path form every Windows file call of the tool takes.
 compile_only fsutil/LongPathWindows.cpp
 compile_only fsutil/LongPathPrefix.cpp
-# The read-only mark, the file copy.
+# The read-only mark, the file copy, the flush before a file is put in place.
 compile_only fsutil/FileAttributesWindows.cpp
+compile_only fsutil/FileDurabilityWindows.cpp
 compile_only fsutil/WindowsFileCopy.cpp
 # The tools' job object and creation flags.
 compile_only tools/ProcessTreeWindows.cpp
@@ -45,4 +46,4 @@ compile_only settings/SystemArchiveReaderWindows.cpp
 compile_only command/ConsoleInterruptWindows.cpp
 # The task-bar button's progress (ITaskbarList3).
 compile_only app/TaskbarProgressWindows.cpp
-echo "Windows share connection, SHA-256, error texts, real location, long paths, file marks, file copy, job object, tool liveness, archive reader, console interrupts and task-bar progress: compiled with MinGW."
+echo "Windows share connection, SHA-1 and SHA-256, error texts, real location, long paths, file marks, file copy, flush to storage, job object, tool liveness, archive reader, console interrupts and task-bar progress: compiled with MinGW."

@@ -1,7 +1,10 @@
-// The SHA-256 behind the release record and the upload's checks, and the
-// reading of many files at once that the record is made with.
+// The SHA-1 and SHA-256 behind the release record and the upload's checks,
+// the upload's copy that hashes what it writes, and the reading of many
+// files at once that the record is made with.
 
 #include "fsutil/FileDigests.h"
+#include "fsutil/HashingCopy.h"
+#include "fsutil/Sha1.h"
 #include "fsutil/Sha256.h"
 #include "packaging/InstallerChecksums.h"
 #include "packaging/ReleaseRecord.h"
@@ -18,7 +21,8 @@ namespace {
 
 constexpr int mebibyte = 1024 * 1024;
 
-QByteArray hexOf(const Sha256::Digest &digest)
+template<typename Digest>
+QByteArray hexOf(const Digest &digest)
 {
     return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
 }
@@ -49,8 +53,10 @@ class DigestsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void sha256GivesTheStandardDigests_data();
-    void sha256GivesTheStandardDigests();
+    void shaGivesTheStandardDigests_data();
+    void shaGivesTheStandardDigests();
+    void hashingCopyGivesTheDigestsOfWhatItWrote_data();
+    void hashingCopyGivesTheDigestsOfWhatItWrote();
     void filesReadAtOnceKeepTheirPlaces_data();
     void filesReadAtOnceKeepTheirPlaces();
     void aStopEndsEveryFileBeingRead_data();
@@ -59,44 +65,91 @@ private slots:
     void checksumsFileListsEachInstallerWithItsOwnDigest();
 };
 
-void DigestsTest::sha256GivesTheStandardDigests_data()
+template<typename Hash>
+QByteArray digestInPieces(const QByteArray &input, int piece)
+{
+    Hash hash;
+    // An empty piece is something a reader at a file's end may hand over.
+    hash.add(input.constData(), 0);
+    const int step = piece > 0 ? piece : std::max(input.size(), 1);
+    for (int offset = 0; offset < input.size(); offset += step)
+        hash.add(input.constData() + offset, std::size_t(std::min(step, input.size() - offset)));
+    return hexOf(hash.finish());
+}
+
+void DigestsTest::shaGivesTheStandardDigests_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("piece");  // bytes per call of add; 0: all in one call
-    QTest::addColumn<QByteArray>("digest");
+    QTest::addColumn<QByteArray>("sha256");
+    QTest::addColumn<QByteArray>("sha1");
 
-    const QByteArray empty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-    const QByteArray abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     const QByteArray twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    const QByteArray twoBlocksDigest = "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
+    const QByteArray twoBlocksSha256 = "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
+    const QByteArray twoBlocksSha1 = "84983e441c3bd26ebaae4aa1f95129e5e54670f1";
     const QByteArray millionA(1000000, 'a');
-    const QByteArray millionADigest = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+    const QByteArray millionASha256 = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+    const QByteArray millionASha1 = "34aa973cd4c4daa4f61eeb2bdbad27316534016f";
 
-    QTest::newRow("nothing") << QByteArray() << 0 << empty;
-    QTest::newRow("abc") << QByteArray("abc") << 0 << abc;
-    QTest::newRow("abc a byte at a time") << QByteArray("abc") << 1 << abc;
-    QTest::newRow("padding spills into a second block") << twoBlocks << 0 << twoBlocksDigest;
-    QTest::newRow("second block split off mid-word") << twoBlocks << 55 << twoBlocksDigest;
-    QTest::newRow("a million a") << millionA << 0 << millionADigest;
-    QTest::newRow("a million a, pieces of one block") << millionA << 64 << millionADigest;
-    QTest::newRow("a million a, pieces across blocks") << millionA << 65 << millionADigest;
-    QTest::newRow("a million a, pieces shorter than a block") << millionA << 63 << millionADigest;
-    QTest::newRow("a million a, two uneven pieces") << millionA << 999999 << millionADigest;
+    QTest::newRow("nothing") << QByteArray() << 0
+                             << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855")
+                             << QByteArray("da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    const QByteArray abcSha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const QByteArray abcSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+    QTest::newRow("abc") << QByteArray("abc") << 0 << abcSha256 << abcSha1;
+    QTest::newRow("abc a byte at a time") << QByteArray("abc") << 1 << abcSha256 << abcSha1;
+    QTest::newRow("padding spills into a second block") << twoBlocks << 0 << twoBlocksSha256 << twoBlocksSha1;
+    QTest::newRow("second block split off mid-word") << twoBlocks << 55 << twoBlocksSha256 << twoBlocksSha1;
+    QTest::newRow("a million a") << millionA << 0 << millionASha256 << millionASha1;
+    QTest::newRow("a million a, pieces of one block") << millionA << 64 << millionASha256 << millionASha1;
+    QTest::newRow("a million a, pieces across blocks") << millionA << 65 << millionASha256 << millionASha1;
+    QTest::newRow("a million a, pieces shorter than a block") << millionA << 63 << millionASha256 << millionASha1;
+    QTest::newRow("a million a, two uneven pieces") << millionA << 999999 << millionASha256 << millionASha1;
 }
 
-void DigestsTest::sha256GivesTheStandardDigests()
+void DigestsTest::shaGivesTheStandardDigests()
 {
     QFETCH(QByteArray, input);
     QFETCH(int, piece);
-    QFETCH(QByteArray, digest);
+    QFETCH(QByteArray, sha256);
+    QFETCH(QByteArray, sha1);
 
-    Sha256 sha256;
-    // An empty piece is something a reader at a file's end may hand over.
-    sha256.add(input.constData(), 0);
-    const int step = piece > 0 ? piece : std::max(input.size(), 1);
-    for (int offset = 0; offset < input.size(); offset += step)
-        sha256.add(input.constData() + offset, std::size_t(std::min(step, input.size() - offset)));
-    QCOMPARE(hexOf(sha256.finish()), digest);
+    QCOMPARE(digestInPieces<Sha256>(input, piece), sha256);
+    QCOMPARE(digestInPieces<Sha1>(input, piece), sha1);
+}
+
+void DigestsTest::hashingCopyGivesTheDigestsOfWhatItWrote_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("alsoSha1");
+
+    // The copy goes in pieces of 4 MiB, hashed on threads of their own
+    // while the next is read.
+    QTest::newRow("empty") << 0 << true;
+    QTest::newRow("one byte") << 1 << true;
+    QTest::newRow("one whole piece") << 4 * mebibyte << true;
+    QTest::newRow("a piece and a byte") << 4 * mebibyte + 1 << true;
+    QTest::newRow("several uneven pieces") << 9 * mebibyte + 3 << true;
+    QTest::newRow("several uneven pieces, SHA-256 only") << 9 * mebibyte + 3 << false;
+}
+
+void DigestsTest::hashingCopyGivesTheDigestsOfWhatItWrote()
+{
+    QFETCH(int, size);
+    QFETCH(bool, alsoSha1);
+
+    QTemporaryDir folder;
+    const QByteArray content = contentOf(size, 3);
+    FileTree::writeFileAt(folder.filePath(QStringLiteral("source")), content);
+    const QString target = folder.filePath(QStringLiteral("target"));
+
+    const HashedCopy copy = copyFileHashing(folder.filePath(QStringLiteral("source")), target, {}, {}, alsoSha1);
+
+    QCOMPARE(int(copy.result), int(HashedCopy::Result::Copied));
+    QCOMPARE(copy.size, qint64(size));
+    QCOMPARE(copy.sha256, expectedSha256(content));
+    QCOMPARE(copy.sha1, alsoSha1 ? expectedSha1(content) : QByteArray());
+    QVERIFY(FileTree::readFile(target) == content);
 }
 
 void DigestsTest::filesReadAtOnceKeepTheirPlaces_data()

@@ -2027,6 +2027,9 @@ void ReleaseCommandTest::faultAtAnyChangeOfTheShareLeavesItReadable()
         const QString where = QStringLiteral("%1 at change %2: %3").arg(kind).arg(at).arg(QString::fromUtf8(FileTree::readFile(fired)));
 
         QVERIFY2(archivesUnlikeTheirIndex(repository).isEmpty(), qPrintable(where));
+        // A file whose bytes could not be stored is never put in place.
+        if (kind == QLatin1String("fail") && where.contains(QLatin1String(" flush ")))
+            QVERIFY2(faulted.exitCode != 0 && !faulted.lines.contains(QStringLiteral("上传完成")), qPrintable(where));
         if (faulted.lines.contains(QStringLiteral("上传完成")))
             QVERIFY2(FileTree::readFile(desks.shareIndex()) == nextIndex, qPrintable(where));
         if (kind == QLatin1String("kill") && !pastTheLast)

@@ -1,6 +1,7 @@
 /* Preloaded into the console command by the upload's fault tests: counts
  * the file operations that change something below one folder (creating or
- * opening a file for writing, renaming, removing, making a folder) and at the
+ * opening a file for writing, flushing one to storage, renaming, removing,
+ * making a folder) and at the
  * one numbered SHARE_FAULT_AT either makes it fail (SHARE_FAULT_KIND=fail)
  * or kills the process just before it (kill), as a lost share or a power cut
  * would, or stops the process there until it is continued (stop), so that
@@ -34,7 +35,7 @@ static int under_watched_folder(const char *path)
 }
 
 /* 1 when this operation is to fail; does not return when it is to kill. */
-static int fault_now(const char *path)
+static int fault_now(const char *path, const char *operation = "change")
 {
     if (!under_watched_folder(path))
         return 0;
@@ -46,7 +47,7 @@ static int fault_now(const char *path)
         int (*real_open)(const char *, int, ...) = reinterpret_cast<int (*)(const char *, int, ...)>(dlsym(RTLD_NEXT, "open"));
         int fd = real_open(fired, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
-            dprintf(fd, "%ld %s\n", operations, path);
+            dprintf(fd, "%ld %s %s\n", operations, operation, path);
             close(fd);
         }
     }
@@ -161,6 +162,21 @@ int unlinkat(int folder, const char *path, int flags)
     if (fault_now(path))
         return -1;
     return REAL("unlinkat", int (*)(int, const char *, int))(folder, path, flags);
+}
+
+/* A file is named by its descriptor here; the system says which it is. */
+int fsync(int fd)
+{
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        if (fault_now(path, "flush"))
+            return -1;
+    }
+    return REAL("fsync", int (*)(int))(fd);
 }
 
 int mkdir(const char *path, mode_t mode)
