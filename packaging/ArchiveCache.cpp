@@ -16,6 +16,8 @@ namespace {
 
 const QString archiveName = QStringLiteral("archive.7z");
 const QString digestName = QStringLiteral("archive.sha256");
+const QString proofsFolder = QStringLiteral("proofs");
+const QString proofSuffix = QStringLiteral(".txt");
 // Entries being written and entries on their way out: never found by key.
 const QString incomingPrefix = QStringLiteral(".incoming-");
 const QString leavingPrefix = QStringLiteral(".leaving-");
@@ -58,6 +60,12 @@ std::optional<QByteArray> copyHashing(const QString &source, const QString &targ
     }
     const Sha256::Digest digest = hash.finish();
     return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray readSmallFile(const QString &path)
@@ -148,6 +156,55 @@ bool ArchiveCache::store(const QByteArray &key, const QString &archive) const
     return true;
 }
 
+QByteArray ArchiveCache::proofOf(const QByteArray &archiveSha256) const
+{
+    if (!isEnabled() || !isKey(QString::fromLatin1(archiveSha256)))
+        return QByteArray();
+    return readWholeFile(joinPath(joinPath(m_folder, proofsFolder), QString::fromLatin1(archiveSha256) + proofSuffix));
+}
+
+void ArchiveCache::keepProof(const QByteArray &archiveSha256, const QByteArray &proof) const
+{
+    if (!isEnabled() || !isKey(QString::fromLatin1(archiveSha256)))
+        return;
+    const QString folder = joinPath(m_folder, proofsFolder);
+    const QString target = joinPath(folder, QString::fromLatin1(archiveSha256) + proofSuffix);
+    if (QFileInfo::exists(target) || !QDir().mkpath(folder))
+        return;
+    // Written aside and renamed, as the entries are: a reader finds the
+    // whole proof or none. Where another run was quicker, its proof of the
+    // same bytes stays.
+    const QString incoming = joinPath(folder, uniqueName(incomingPrefix));
+    QFile file(incoming);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(proof) == proof.size()
+                         && file.flush();
+    file.close();
+    if (!written || !QFile::rename(incoming, target))
+        QFile::remove(incoming);
+}
+
+void ArchiveCache::dropProof(const QByteArray &archiveSha256) const
+{
+    if (isEnabled() && isKey(QString::fromLatin1(archiveSha256)))
+        QFile::remove(joinPath(joinPath(m_folder, proofsFolder), QString::fromLatin1(archiveSha256) + proofSuffix));
+}
+
+void ArchiveCache::trimProofs(const QSet<QByteArray> &keptArchives) const
+{
+    const QString folder = joinPath(m_folder, proofsFolder);
+    const QDateTime abandoned = QDateTime::currentDateTimeUtc().addSecs(-abandonedAfterSeconds);
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = info.fileName();
+        if (name.startsWith(incomingPrefix)) {
+            if (info.lastModified() < abandoned)
+                QFile::remove(info.filePath());
+            continue;
+        }
+        if (!keptArchives.contains(info.completeBaseName().toLatin1()))
+            QFile::remove(info.filePath());
+    }
+}
+
 void ArchiveCache::drop(const QString &entry) const
 {
     // Renamed out of the keys' way first, so that no reader finds it half
@@ -187,10 +244,14 @@ void ArchiveCache::trim() const
         total += bytes;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.used < b.used; });
+    QSet<QByteArray> keptArchives;
     for (const Entry &entry : qAsConst(entries)) {
-        if (total <= m_capacity)
-            break;
-        drop(entry.folder);
-        total -= entry.bytes;
+        if (total > m_capacity) {
+            drop(entry.folder);
+            total -= entry.bytes;
+        } else {
+            keptArchives.insert(readSmallFile(joinPath(entry.folder, digestName)));
+        }
     }
+    trimProofs(keptArchives);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 // Archives kept from earlier runs on this desk, by the key of what shaped
@@ -9,7 +10,8 @@
 // archive's SHA-256; it is written aside and renamed into place, so that
 // a reader, also one of another run at the same moment, finds either a
 // whole entry or none. An entry whose bytes disagree with its SHA-256 is
-// dropped, never repaired and never used.
+// dropped, never repaired and never used. Beside the entries, in proofs/,
+// what the release proof found inside archives it unpacked.
 class ArchiveCache
 {
 public:
@@ -36,8 +38,18 @@ public:
     // written (a full disk): the run goes on without it.
     bool store(const QByteArray &key, const QString &archive) const;
 
+    // What a proof found an archive to hold, kept by the archive's SHA-256
+    // (lower-case hexadecimal) as the proof wrote it, so that the same bytes
+    // need not be unpacked again. Empty when none is kept. A proof is kept
+    // only while an entry holds an archive of that SHA-256.
+    QByteArray proofOf(const QByteArray &archiveSha256) const;
+    void keepProof(const QByteArray &archiveSha256, const QByteArray &proof) const;
+    // For a proof that can no longer be read, so that the next one is kept.
+    void dropProof(const QByteArray &archiveSha256) const;
+
     // Removes the entries used longest ago until the rest fit the capacity,
-    // and what runs that ended halfway left behind.
+    // the proofs of archives no entry holds any more, and what runs that
+    // ended halfway left behind.
     void trim() const;
 
     // The entry's folder; tests damage entries there.
@@ -45,6 +57,7 @@ public:
 
 private:
     void drop(const QString &entry) const;
+    void trimProofs(const QSet<QByteArray> &keptArchives) const;
 
     QString m_folder;
     qint64 m_capacity;

@@ -52,24 +52,42 @@ bool replaceContent(const QString &path, const QByteArray &content)
     return file.write(content) == content.size();
 }
 
+// The lines that say why a package.xml cannot be read, or nothing when it
+// was read into document.
+QStringList readPackageXml(const QString &path, QDomDocument &document)
+{
+    QFile input(path);
+    if (!input.open(QIODevice::ReadOnly))
+        return {QStringLiteral("无法打开package.xml"), QStringLiteral("原因：%1：%2").arg(path, input.errorString())};
+    // The default reader drops white-space-only text, so the file comes
+    // back with our indentation whatever it had before.
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&input, false, &message, &line, &column)) {
+        return {QStringLiteral("无法解析package.xml"),
+                QStringLiteral("原因：%1 第%2行第%3列：%4").arg(path).arg(line).arg(column).arg(message)};
+    }
+    return {};
+}
+
 } // namespace
+
+QStringList packageXmlProblem(const QString &path)
+{
+    QDomDocument document;
+    return readPackageXml(path, document);
+}
 
 bool stampPackageXml(const QString &path, const QString &versionString, const QDate &releaseDate,
                      LogSink &log)
 {
     QDomDocument document;
-    {
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly)) {
-            log.appendLine(QStringLiteral("无法打开package.xml"));
-            return false;
-        }
-        // The default reader drops white-space-only text, so the file comes
-        // back with our indentation whatever it had before.
-        if (!document.setContent(&input, false)) {
-            log.appendLine(QStringLiteral("无法解析package.xml"));
-            return false;
-        }
+    const QStringList problem = readPackageXml(path, document);
+    if (!problem.isEmpty()) {
+        for (const QString &line : problem)
+            log.appendLine(line);
+        return false;
     }
 
     const QDomElement root = document.documentElement();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class LogSink;
 class QDate;
 class QString;
@@ -10,3 +12,8 @@ class QString;
 // names. Reports the outcome as one line; false when the run must end.
 bool stampPackageXml(const QString &path, const QString &versionString, const QDate &releaseDate,
                      LogSink &log);
+
+// Reads a package.xml as the stamping will, so that a template that cannot
+// be stamped is found before the staging folder is emptied: the stamping's
+// own line and a line with the reason, or nothing when it reads.
+QStringList packageXmlProblem(const QString &path);

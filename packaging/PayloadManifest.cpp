@@ -25,6 +25,38 @@ qint64 PayloadManifest::fileCount() const
     return count;
 }
 
+QByteArray manifestFilesText(const QVector<ManifestFile> &files)
+{
+    QByteArray text;
+    for (const ManifestFile &file : files)
+        text += file.sha256 + ' ' + QByteArray::number(file.size) + ' ' + file.path.toUtf8() + '\n';
+    return text;
+}
+
+std::optional<QVector<ManifestFile>> manifestFilesFromText(const QByteArray &text)
+{
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        return std::nullopt;
+    QVector<ManifestFile> files;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const int afterDigest = line.indexOf(' ');
+        const int afterSize = line.indexOf(' ', afterDigest + 1);
+        if (afterDigest != 64 || afterSize < 0 || afterSize + 1 == line.size())
+            return std::nullopt;
+        ManifestFile file;
+        file.sha256 = line.left(afterDigest);
+        bool number = false;
+        file.size = line.mid(afterDigest + 1, afterSize - afterDigest - 1).toLongLong(&number);
+        if (!number || file.size < 0)
+            return std::nullopt;
+        file.path = QString::fromUtf8(line.mid(afterSize + 1));
+        files.append(file);
+    }
+    return files;
+}
+
 qint64 PayloadListing::bytes() const
 {
     qint64 bytes = 0;

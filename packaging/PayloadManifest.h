@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 // One file of a package's payload as it stood before anything compressed it.
 struct ManifestFile
@@ -19,6 +20,12 @@ struct ManifestFile
         return path == other.path && size == other.size && sha256 == other.sha256;
     }
 };
+
+// Files as lines of text, "<sha256> <size> <path>" in the order given, and
+// back: how an archive's unpacked content is kept between runs. None from
+// text that is not such lines.
+QByteArray manifestFilesText(const QVector<ManifestFile> &files);
+std::optional<QVector<ManifestFile>> manifestFilesFromText(const QByteArray &text);
 
 // What one package's data folder holds: the files the installer framework
 // compresses, and the ready archives at its top that it takes as they are.

@@ -1,8 +1,10 @@
 #include "packaging/Preconditions.h"
 
+#include "packaging/PackageXmlStamping.h"
 #include "packaging/PayloadAssembly.h"
 #include "packaging/StagingContents.h"
 #include "packaging/StagingGuard.h"
+#include "packaging/StagingLayout.h"
 #include "tools/LogSink.h"
 #include "tools/ProgressSink.h"
 
@@ -10,6 +12,21 @@
 #include <QFileInfo>
 
 namespace {
+
+// The product's package.xml is stamped after the emptying, from the
+// template copied in; a template that cannot be read would end the run with
+// the previous release gone, so it is read here first.
+template<typename Missing>
+void productPackageXmlReads(PackagingContext &context, const QString &templates, const Missing &missing)
+{
+    // The templates folder is laid out as the staging folder it is copied to.
+    const QStringList problem = packageXmlProblem(StagingLayout(templates).packageXml);
+    if (problem.isEmpty())
+        return;
+    missing(problem.constFirst(), FocusTarget::ProjectPicker);
+    for (int i = 1; i < problem.size(); ++i)
+        context.log().appendLine(problem.at(i));
+}
 
 // Every file and folder the run reads, checked before the staging folder is
 // emptied: a mistyped path must not cost a good earlier tree. Each missing
@@ -39,6 +56,8 @@ bool inputsAreThere(PackagingContext &context)
         missing(QStringLiteral("找不到安装程序模板：%1").arg(configTemplate), FocusTarget::ProjectPicker);
     if (!QFileInfo(packageTemplates).isDir())
         missing(QStringLiteral("找不到安装程序模板：%1").arg(packageTemplates), FocusTarget::ProjectPicker);
+    else
+        productPackageXmlReads(context, templates, missing);
 
     QStringList folders;
     const auto readFrom = [&folders](const QString &folder) {

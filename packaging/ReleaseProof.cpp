@@ -2,6 +2,7 @@
 
 #include "fsutil/DirectoryClearing.h"
 #include "fsutil/FileDigests.h"
+#include "packaging/ArchiveCache.h"
 #include "publish/RepositoryIndex.h"
 #include "settings/ToolPaths.h"
 #include "tools/LogSink.h"
@@ -118,6 +119,49 @@ const ManifestFile *readyArchiveFor(const PackageManifest *package, const QStrin
     return nullptr;
 }
 
+ArchiveCache archiveCacheOf(const PackagingContext &context)
+{
+    return ArchiveCache(context.world.archiveCacheFolder, context.world.archiveCacheBytes);
+}
+
+// An archive whose bytes an earlier proof unpacked gives the same files
+// again: those bytes are read and hashed, not unpacked and compared anew.
+// Compressing and unpacking are what take the time of a release whose
+// runtime did not change.
+void recallEarlierProofs(PackagingContext &context)
+{
+    const ArchiveCache cache = archiveCacheOf(context);
+    if (!cache.isEnabled())
+        return;
+    ReleaseProofState &proof = context.proof;
+    QStringList paths;
+    QVector<int> indices;
+    for (int i = 0; i < proof.archives.size(); ++i) {
+        if (!proof.archives.at(i).readyArchive) {
+            paths.append(proof.archives.at(i).path);
+            indices.append(i);
+        }
+    }
+    const QVector<FileDigest> digests = digestFiles(paths, readersAtOnce(context), context.stopCheck()).digests;
+    for (int j = 0; j < digests.size(); ++j) {
+        if (digests.at(j).result != FileDigest::Result::Read)
+            continue;
+        ArchiveToRead &archive = proof.archives[indices.at(j)];
+        archive.sha256 = digests.at(j).sha256;
+        const QByteArray kept = cache.proofOf(archive.sha256);
+        if (kept.isEmpty())
+            continue;
+        const std::optional<QVector<ManifestFile>> files = manifestFilesFromText(kept);
+        if (!files || files->isEmpty()) {
+            cache.dropProof(archive.sha256);
+            continue;
+        }
+        archive.provenBefore = true;
+        archive.read = true;
+        archive.provenFiles = *files;
+    }
+}
+
 // Runs on the worker: which archives to read, with what, and where.
 StageEnd planReadback(PackagingContext &context)
 {
@@ -168,11 +212,15 @@ StageEnd planReadback(PackagingContext &context)
         archive.name = QFileInfo(archive.path).fileName();
         archive.scratch = joinPath(context.layout.proofScratch, QString::number(proof.archives.size() + 1));
         archive.readyArchive = readyArchiveFor(proof.manifest.package(archive.package), archive.name) != nullptr;
-        if (!archive.readyArchive) {
-            QDir().mkpath(archive.scratch);
-            proof.waiting.append(proof.archives.size());
-        }
         proof.archives.append(archive);
+    }
+    recallEarlierProofs(context);
+    for (int i = 0; i < proof.archives.size(); ++i) {
+        const ArchiveToRead &archive = proof.archives.at(i);
+        if (archive.readyArchive || archive.provenBefore)
+            continue;
+        QDir().mkpath(archive.scratch);
+        proof.waiting.append(i);
     }
     context.progress().setStageTotal(proof.waiting.size());
     return StageEnd::GoOn;
@@ -229,7 +277,8 @@ struct ReadFile
 {
     int archive = 0;
     QString path;  // below the package's data folder
-    QString file;  // where it lies, absolute
+    QString file;  // where it lies, absolute; empty for a file an earlier proof read
+    std::optional<FileDigest> known;  // what an earlier proof read
 };
 
 QVector<ReadFile> filesReadBack(const ReleaseProofState &proof)
@@ -239,12 +288,22 @@ QVector<ReadFile> filesReadBack(const ReleaseProofState &proof)
         const ArchiveToRead &archive = proof.archives.at(i);
         if (!archive.read)
             continue;
+        if (archive.provenBefore) {
+            for (const ManifestFile &file : archive.provenFiles) {
+                FileDigest digest;
+                digest.result = FileDigest::Result::Read;
+                digest.size = file.size;
+                digest.sha256 = file.sha256;
+                files.append({i, file.path, QString(), digest});
+            }
+            continue;
+        }
         const QDir scratch(archive.scratch);
         QDirIterator walk(archive.scratch, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         QVector<ReadFile> ofArchive;
         while (walk.hasNext()) {
             const QString file = walk.next();
-            ofArchive.append({i, scratch.relativeFilePath(file), file});
+            ofArchive.append({i, scratch.relativeFilePath(file), file, std::nullopt});
         }
         std::sort(ofArchive.begin(), ofArchive.end(),
                   [](const ReadFile &a, const ReadFile &b) { return a.path < b.path; });
@@ -258,6 +317,24 @@ QString sizeAndDigest(qint64 size, const QByteArray &sha256)
     return QStringLiteral("%1字节，SHA-256 %2").arg(QString::number(size), QString::fromLatin1(sha256));
 }
 
+// What each archive unpacked in a proof that passed gave, for the next
+// run that meets the same bytes.
+void keepProofs(PackagingContext &context, const QVector<ReadFile> &files, const QVector<FileDigest> &digests)
+{
+    const ArchiveCache cache = archiveCacheOf(context);
+    const ReleaseProofState &proof = context.proof;
+    QHash<int, QVector<ManifestFile>> unpacked;
+    for (int i = 0; i < files.size(); ++i) {
+        if (!files.at(i).known)
+            unpacked[files.at(i).archive].append({files.at(i).path, digests.at(i).size, digests.at(i).sha256});
+    }
+    for (auto each = unpacked.cbegin(); each != unpacked.cend(); ++each) {
+        const ArchiveToRead &archive = proof.archives.at(each.key());
+        if (!archive.sha256.isEmpty())
+            cache.keepProof(archive.sha256, manifestFilesText(each.value()));
+    }
+}
+
 // Runs on the worker: every file read back against the manifest.
 StageEnd compareReadback(PackagingContext &context)
 {
@@ -269,8 +346,10 @@ StageEnd compareReadback(PackagingContext &context)
 
     const QVector<ReadFile> files = filesReadBack(proof);
     QStringList paths;
-    for (const ReadFile &file : files)
-        paths.append(file.file);
+    for (const ReadFile &file : files) {
+        if (!file.known)
+            paths.append(file.file);
+    }
     QVector<int> whole;  // ready archives, compared as the files they are
     for (int i = 0; i < proof.archives.size(); ++i) {
         if (proof.archives.at(i).readyArchive) {
@@ -278,9 +357,16 @@ StageEnd compareReadback(PackagingContext &context)
             paths.append(proof.archives.at(i).path);
         }
     }
-    const QVector<FileDigest> digests = digestFiles(paths, readersAtOnce(context), context.stopCheck()).digests;
+    const QVector<FileDigest> read = digestFiles(paths, readersAtOnce(context), context.stopCheck()).digests;
     if (context.cancelled())
         return StageEnd::GoOn;
+    // Every file's digest in the order of files, then the ready archives'.
+    QVector<FileDigest> digests;
+    int next = 0;
+    for (const ReadFile &file : files)
+        digests.append(file.known ? *file.known : read.at(next++));
+    for (; next < read.size(); ++next)
+        digests.append(read.at(next));
 
     // package -> path -> archive index that gave it
     QHash<QString, QHash<QString, int>> seen;
@@ -341,6 +427,13 @@ StageEnd compareReadback(PackagingContext &context)
     if (!differences.isEmpty()) {
         failProof(context);
         return StageEnd::GoOn;
+    }
+    keepProofs(context, files, digests);
+    const auto provenBefore = std::count_if(proof.archives.cbegin(), proof.archives.cend(),
+                                            [](const ArchiveToRead &archive) { return archive.provenBefore; });
+    if (provenBefore > 0) {
+        log.appendLine(QStringLiteral("其中%1个压缩包与以前解压校验过的字节相同（SHA-256一致），按当时读出的文件比较，没有再次解压")
+                           .arg(QString::number(provenBefore)));
     }
     log.appendLine(QStringLiteral("安装包校验通过：在线仓库的%1个压缩包与安装内容的%2个文件一致")
                        .arg(QString::number(proof.archives.size()), QString::number(proof.manifest.fileCount())));

@@ -15,6 +15,11 @@ struct ArchiveToRead
     QString scratch;  // the folder it is unpacked into, absolute
     bool readyArchive = false;  // taken from the payload as it was: compared whole, not unpacked
     bool read = false;          // unpacked in full
+    QByteArray sha256;          // of its bytes, when the archive cache can keep its proof
+    // Its very bytes were unpacked by an earlier proof: these are the files
+    // they gave, and it is not unpacked again.
+    bool provenBefore = false;
+    QVector<ManifestFile> provenFiles;
 };
 
 // What the proof of one run carries from step to step.

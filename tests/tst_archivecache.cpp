@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,6 +79,7 @@ private slots:
     void damagedEntryIsDroppedAndNeverTaken_data();
     void damagedEntryIsDroppedAndNeverTaken();
     void cacheKeepsItsSizeWithTheLeastRecentlyUsedLeavingFirst();
+    void proofsStayOnlyWhileAnEntryHoldsTheirArchive();
     void writersAndReadersAtOnceNeverSeeHalfAnEntry();
     void componentKeyFileRefusesWhatIsNotOurs_data();
     void componentKeyFileRefusesWhatIsNotOurs();
@@ -292,6 +294,52 @@ void ArchiveCacheTest::cacheKeepsItsSizeWithTheLeastRecentlyUsedLeavingFirst()
     QCOMPARE(QDir(cache.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
              (QStringList{QStringLiteral(".incoming-now"), QString::fromLatin1(keyOf('a')),
                           QString::fromLatin1(keyOf('c'))}));
+}
+
+void ArchiveCacheTest::proofsStayOnlyWhileAnEntryHoldsTheirArchive()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // Room for one of the two archives.
+    const ArchiveCache cache(folder.filePath(QStringLiteral("cache")), 150);
+    QMap<char, QByteArray> digests;
+    for (const char c : {'x', 'y'}) {
+        const QByteArray bytes(100, c);
+        FileTree::writeFile(folder.path(), QStringLiteral("%1.7z").arg(c), bytes);
+        QVERIFY(cache.store(keyOf(c == 'x' ? 'a' : 'b'), folder.filePath(QStringLiteral("%1.7z").arg(c))));
+        digests.insert(c, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+    // a was used long ago, b just now.
+    QFile digest(cache.entryFolder(keyOf('a')) + QStringLiteral("/archive.sha256"));
+    QVERIFY(digest.open(QIODevice::ReadWrite));
+    digest.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime);
+    const QByteArray orphan(64, 'f');
+    cache.keepProof(digests['x'], "x's files\n");
+    cache.keepProof(digests['y'], "y's files\n");
+    cache.keepProof(digests['y'], "y's files, proved again\n");
+    cache.keepProof(orphan, "no entry holds this archive\n");
+    cache.keepProof("not a digest", "anything");
+    const QString proofs = cache.folder() + QStringLiteral("/proofs");
+    QDir().mkpath(proofs);
+    FileTree::writeFile(proofs, QStringLiteral(".incoming-old"));
+    FileTree::writeFile(proofs, QStringLiteral(".incoming-now"));
+    shiftLastModified(proofs + QStringLiteral("/.incoming-old"), -2 * 24 * 3600);
+
+    // The first proof of the same bytes stays.
+    QCOMPARE(cache.proofOf(digests['y']), QByteArray("y's files\n"));
+    QCOMPARE(cache.proofOf(orphan), QByteArray("no entry holds this archive\n"));
+    QCOMPARE(cache.proofOf("not a digest"), QByteArray());
+
+    cache.trim();
+
+    QVERIFY(!QFileInfo::exists(cache.entryFolder(keyOf('a'))));
+    QCOMPARE(cache.proofOf(digests['x']), QByteArray());
+    QCOMPARE(cache.proofOf(orphan), QByteArray());
+    QCOMPARE(cache.proofOf(digests['y']), QByteArray("y's files\n"));
+    QCOMPARE(QDir(proofs).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{QStringLiteral(".incoming-now"), QString::fromLatin1(digests['y']) + QStringLiteral(".txt")}));
+    cache.dropProof(digests['y']);
+    QCOMPARE(cache.proofOf(digests['y']), QByteArray());
 }
 
 void ArchiveCacheTest::writersAndReadersAtOnceNeverSeeHalfAnEntry()

@@ -259,6 +259,8 @@ private slots:
     void unchangedRuntimeKeepsTheSharesArchives();
     void runtimeChangedUnderTheSameVersionIsSaid_data();
     void runtimeChangedUnderTheSameVersionIsSaid();
+    void proofOfAnEarlierRunIsComparedNotTrusted_data();
+    void proofOfAnEarlierRunIsComparedNotTrusted();
     void twoRunsAtOnceShareOneCache();
     void releaseThatDoesNotHoldItsPayloadIsNotComplete_data();
     void releaseThatDoesNotHoldItsPayloadIsNotComplete();
@@ -416,6 +418,7 @@ void InstallerFrameworkTest::prepare(HeadlessRun &run, SampleRelease &sample, co
     run.threads.count = QStringLiteral("2");
     run.archiveCacheFolder = cache;
     run.releaseShareFolder = share;
+    run.proof.verify = std::nullopt;
 }
 
 void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives_data()
@@ -423,10 +426,13 @@ void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives_data()
     QTest::addColumn<QString>("cacheBetween");  // what becomes of this desk's cache between the releases
     QTest::addColumn<int>("productParts");      // of the product's parts compressed again
     QTest::addColumn<bool>("damaged");
+    // archives whose proof of the first release is used, not unpacked again
+    QTest::addColumn<int>("provenBefore");
 
-    QTest::newRow("kept: only the rebuilt executable's part") << QStringLiteral("kept") << 1 << false;
-    QTest::newRow("another desk: the runtime fetched from the share") << QStringLiteral("emptied") << 2 << false;
-    QTest::newRow("every cached archive damaged") << QStringLiteral("damaged") << 2 << true;
+    QTest::newRow("kept: only the rebuilt executable's part") << QStringLiteral("kept") << 1 << false << 3;
+    QTest::newRow("another desk: the runtime fetched from the share") << QStringLiteral("emptied") << 2 << false << 0;
+    // The runtime comes from the share, the same bytes the first proof unpacked.
+    QTest::newRow("every cached archive damaged") << QStringLiteral("damaged") << 2 << true << 2;
 }
 
 void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
@@ -434,6 +440,7 @@ void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
     QFETCH(QString, cacheBetween);
     QFETCH(int, productParts);
     QFETCH(bool, damaged);
+    QFETCH(int, provenBefore);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -481,6 +488,13 @@ void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
     QVERIFY(lines.filter(QStringLiteral("archivegen RuntimeEnv-")).isEmpty());
     QCOMPARE(lines.filter(QStringLiteral("archivegen payload-")).filter(QStringLiteral(" 开始压缩：")).size(), productParts);
     QCOMPARE(lines.filter(QStringLiteral("的存档已损坏，已删除，重新压缩")).isEmpty(), !damaged);
+    // The proof unpacks only what it has not unpacked before, byte for byte.
+    const QStringList recalled = lines.filter(QStringLiteral("个压缩包与以前解压校验过的字节相同"));
+    QCOMPARE(recalled, provenBefore == 0 ? QStringList()
+                                         : QStringList{QStringLiteral("其中%1个压缩包与以前解压校验过的字节相同（SHA-256一致），"
+                                                                      "按当时读出的文件比较，没有再次解压")
+                                                           .arg(provenBefore)});
+    QCOMPARE(lines.filter(QStringLiteral("安装包校验通过：在线仓库的4个压缩包与安装内容的")).size(), 1);
     // The runtime's files are the first release's, which the share holds:
     // the upload has nothing of it to write.
     QCOMPARE(componentFiles(repository, QStringLiteral("RuntimeEnv")), firstRuntime);
@@ -491,6 +505,68 @@ void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
     const QString installed = installsThePayload(staging + QStringLiteral("/output/offline_installer_") + versionString,
                                                  plainStaging, folder.filePath(QStringLiteral("install")));
     QVERIFY2(installed.isEmpty(), qPrintable(installed));
+}
+
+void InstallerFrameworkTest::proofOfAnEarlierRunIsComparedNotTrusted_data()
+{
+    QTest::addColumn<QString>("change");  // what becomes of the kept proofs between the runs
+    QTest::addColumn<QString>("line");    // the proof's line on the second run: a failure, or the count unpacked again
+
+    QTest::newRow("a kept proof that disagrees with the payload")
+        << QStringLiteral("disagrees")
+        << QStringLiteral("安装包中的文件与安装内容不同：packages/RuntimeEnv/data/RuntimeEnv/");
+    QTest::newRow("kept proofs cut short: the archives are unpacked again")
+        << QStringLiteral("cut short") << QStringLiteral("安装包校验通过：在线仓库的4个压缩包");
+}
+
+void InstallerFrameworkTest::proofOfAnEarlierRunIsComparedNotTrusted()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, line);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
+    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
+    inputs.qtifwBinFolder = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
+    QVERIFY(!inputs.qtifwBinFolder.isEmpty());
+    const QString cache = folder.filePath(QStringLiteral("cache"));
+    const QString share = folder.filePath(QStringLiteral("share/repository"));
+
+    HeadlessRun first;
+    prepare(first, sample, cache, share);
+    QVERIFY2(first.package(inputs).uploadReady(), qPrintable(first.logLines().join(QLatin1Char('\n'))));
+    const QString proofs = cache + QStringLiteral("/proofs");
+    const QStringList kept = QDir(proofs).entryList(QDir::Files);
+    QCOMPARE(kept.size(), 4);
+    for (const QString &name : kept) {
+        const QString path = proofs + QLatin1Char('/') + name;
+        QByteArray text = FileTree::readFile(path);
+        if (change == QLatin1String("disagrees"))
+            text.replace(0, 1, text.startsWith('0') ? "1" : "0");  // the first file's SHA-256
+        else
+            text.chop(1);  // its last line without its end
+        QVERIFY(QFile::remove(path));
+        FileTree::writeFileAt(path, text);
+    }
+
+    HeadlessRun second;
+    prepare(second, sample, cache, share);
+    const PackagingResult result = second.package(inputs);
+
+    const QStringList lines = second.logLines();
+    const QString all = lines.join(QLatin1Char('\n'));
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&line](const QString &each) { return each.startsWith(line); }),
+             qPrintable(all));
+    QCOMPARE(result.uploadReady(), change != QLatin1String("disagrees"));
+    // Said only of a proof that passed.
+    QVERIFY2(lines.filter(QStringLiteral("与以前解压校验过的字节相同")).isEmpty(), qPrintable(all));
+    // A proof that could not be read is made anew by the run that unpacked again.
+    if (change != QLatin1String("disagrees")) {
+        for (const QString &name : QDir(proofs).entryList(QDir::Files))
+            QVERIFY(FileTree::readFile(proofs + QLatin1Char('/') + name).endsWith('\n'));
+    }
 }
 
 void InstallerFrameworkTest::runtimeChangedUnderTheSameVersionIsSaid_data()
@@ -588,7 +664,15 @@ void InstallerFrameworkTest::twoRunsAtOnceShareOneCache()
     // Nothing half written is left, and every entry is whole.
     QStringList entries = QDir(cache).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     entries.removeOne(QStringLiteral("released"));
+    entries.removeOne(QStringLiteral("proofs"));
     QVERIFY(!entries.isEmpty());
+    // Each proof of the two runs is whole, under its archive's name.
+    const QStringList proofs = QDir(cache + QStringLiteral("/proofs")).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(!proofs.isEmpty());
+    for (const QString &proof : proofs) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}\\.txt$")).match(proof).hasMatch(), qPrintable(proof));
+        QVERIFY(FileTree::readFile(cache + QStringLiteral("/proofs/") + proof).endsWith('\n'));
+    }
     const ArchiveCache reader(cache, qint64(1) << 30);
     for (const QString &entry : entries) {
         QVERIFY2(!entry.startsWith(QLatin1Char('.')), qPrintable(entry));

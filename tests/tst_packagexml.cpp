@@ -224,7 +224,10 @@ void PackageXmlTest::fileThatCannotBeReadEndsTheRunUntouched()
     CollectingLog log;
     QVERIFY(!stampPackageXml(path, versionString, releaseDate, log));
 
-    QCOMPARE(log.lines, QStringList{line});
+    // The stamping's own line, then why, naming the file.
+    QCOMPARE(log.lines.size(), 2);
+    QCOMPARE(log.lines.at(0), line);
+    QVERIFY2(log.lines.at(1).startsWith(QStringLiteral("原因：") + path), qPrintable(log.lines.at(1)));
     QCOMPARE(QFileInfo::exists(path), exists);
     QCOMPARE(readAll(path), original);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),

@@ -67,6 +67,8 @@ enum class StagingAfter {
 
 // In an expected list: any number of lines, none included.
 const QString anyLines = QStringLiteral("{any}");
+// At the end of an expected line: any text may follow what stands before it.
+const QString anyText = QStringLiteral("{rest}");
 // In an expected line: the staging folder's text.
 const QString stagingToken = QStringLiteral("{staging}");
 const QString nowhereToken = QStringLiteral("{nowhere}");
@@ -86,8 +88,10 @@ bool matchesFrom(const QStringList &lines, int line, const QStringList &expected
         }
         return false;
     }
-    return line < lines.size() && lines.at(line) == expected.at(index)
-        && matchesFrom(lines, line + 1, expected, index + 1);
+    const QString &wanted = expected.at(index);
+    const bool matches = wanted.endsWith(anyText) ? lines.value(line).startsWith(wanted.chopped(anyText.size()))
+                                                  : lines.value(line) == wanted;
+    return line < lines.size() && matches && matchesFrom(lines, line + 1, expected, index + 1);
 }
 
 // The directory copy reports every file it copies; those lines are its own
@@ -385,12 +389,16 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
     QTest::newRow("a payload folder missing from the source tree")
         << true << Setup::NoTranslations << QStringList{QStringLiteral("找不到文件夹：{sample}/source/translations")}
         << false << StagingAfter::Untouched << false << QStringLiteral("pb3");
+    // The template is read before anything is emptied; the reason names it.
+    const QString packageXmlTemplate =
+        QStringLiteral("原因：{sample}/source/AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml");
     QTest::newRow("packages template without Starlingcraft/meta")
-        << false << Setup::NoMetaFolder << QStringList{emptied, QStringLiteral("无法打开package.xml")} << true
-        << StagingAfter::TemplatesCopied << false << QString();
+        << false << Setup::NoMetaFolder << QStringList{QStringLiteral("无法打开package.xml"), packageXmlTemplate + anyText}
+        << false << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("package.xml not well-formed")
-        << false << Setup::BrokenPackageXml << QStringList{emptied, QStringLiteral("无法解析package.xml")} << true
-        << StagingAfter::TemplatesCopied << false << QString();
+        << false << Setup::BrokenPackageXml
+        << QStringList{QStringLiteral("无法解析package.xml"), packageXmlTemplate + anyText} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb3");
     // Git's own reason follows the line.
     QTest::newRow("source tree is no git repository")
         << true << Setup::NoRepository << QStringList{versionFailed, anyLines} << true
@@ -409,9 +417,10 @@ void PackagingRunTest::everyExitLeavesItsLinesFilesAndButtons_data()
         << QStringList{emptied, QStringLiteral("修改package.xml完成"), anyLines,
                        QStringLiteral("打包完成,可上传至服务器")}
         << true << StagingAfter::Complete << true << QString();
-    QTest::newRow("failed run after a complete run")
-        << true << Setup::BrokenPackageXml << QStringList{emptied, QStringLiteral("无法解析package.xml")} << true
-        << StagingAfter::TemplatesCopied << false << QString();
+    QTest::newRow("failed run after a complete run: the previous output stays")
+        << true << Setup::BrokenPackageXml
+        << QStringList{QStringLiteral("无法解析package.xml"), packageXmlTemplate + anyText} << false
+        << StagingAfter::Untouched << false << QStringLiteral("pb3");
     QTest::newRow("no project file after a complete run")
         << true << Setup::NoProject << QStringList{QStringLiteral("请先选择KORPA.pro")} << false
         << StagingAfter::Untouched << false << QStringLiteral("pb3");

@@ -1704,6 +1704,11 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease_data()
                        QStringLiteral("fatal: detected dubious ownership in repository at '{source}'")};
     QTest::newRow("--upload without a release server")
         << "no release server" << QStringList{QStringLiteral("未设置发布服务器，请在settings.ini中设置publish/server")};
+    // "原因：" lines are compared up to the file they name.
+    QTest::newRow("the product's package.xml template is broken")
+        << "broken package.xml" << QStringList{QStringLiteral("无法解析package.xml"), QStringLiteral("原因：{template}")};
+    QTest::newRow("the product's package.xml template is gone")
+        << "no package.xml" << QStringList{QStringLiteral("无法打开package.xml"), QStringLiteral("原因：{template}")};
 }
 
 void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
@@ -1712,12 +1717,16 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
     QFETCH(QStringList, lines);
 
     CommandFixture fixture;
-    if (situation != QLatin1String("no release server") && !fixture.sample.hasRealRepository())
+    const bool changesGit = situation == QLatin1String("no tag") || situation == QLatin1String("no repository")
+        || situation == QLatin1String("dubious ownership");
+    if (changesGit && !fixture.sample.hasRealRepository())
         QSKIP("needs git to remove a tag or a repository");
     QCOMPARE(fixture.run(fixture.packageArguments()).exitCode, 0);
     const StagingLayout layout(fixture.sample.stagingFolder());
     const QStringList releaseBefore = FileTree::filesBelow(layout.root);
     const QByteArray recordBefore = FileTree::readFile(layout.record);
+    const QString packageXmlTemplate =
+        fixture.sample.sourceTree() + QStringLiteral("/AuxiliaryProgram/Installer/packages/Starlingcraft/meta/package.xml");
     QStringList arguments = fixture.packageArguments();
     if (situation == QLatin1String("no tag")) {
         GitRepository(fixture.sample.sourceTree()).git({QStringLiteral("tag"), QStringLiteral("-d"), QStringLiteral("2.3.4")});
@@ -1733,6 +1742,10 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
 #else
         QSKIP("hands the source tree to another account with chown");
 #endif
+    } else if (situation == QLatin1String("broken package.xml")) {
+        FileTree::writeFileAt(packageXmlTemplate, "<Package>\n  <Version>1.0</Version>\n");
+    } else if (situation == QLatin1String("no package.xml")) {
+        QVERIFY(QFile::remove(packageXmlTemplate));
     } else {
         QSettings settings(fixture.settingsPath(), QSettings::IniFormat);
         settings.remove(releaseServerKey());
@@ -1749,6 +1762,9 @@ void ReleaseCommandTest::aRunStoppedByItsChecksKeepsThePreviousRelease()
     for (int i = 0; i < lines.size(); ++i) {
         if (lines.at(i) == QLatin1String("{git}"))
             QVERIFY2(result.lines.at(i).startsWith(QStringLiteral("fatal: ")), qPrintable(result.lines.at(i)));
+        else if (lines.at(i).startsWith(QStringLiteral("原因：")))
+            QVERIFY2(result.lines.at(i).startsWith(QString(lines.at(i)).replace(QStringLiteral("{template}"), packageXmlTemplate)),
+                     qPrintable(result.lines.at(i)));
         else
             QCOMPARE(result.lines.at(i), QString(lines.at(i)).replace(QStringLiteral("{source}"), fixture.sample.sourceTree()));
     }

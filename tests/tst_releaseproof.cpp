@@ -33,6 +33,9 @@ class ReleaseProofTest : public QObject
 private slots:
     void manifestHoldsWhatTheFrameworkTakesByteForByte();
     void manifestStopsWhenAsked();
+    void filesKeptAsTextReadBackAsTheyWere();
+    void textThatIsNotFilesIsRefused_data();
+    void textThatIsNotFilesIsRefused();
 };
 
 void ReleaseProofTest::manifestHoldsWhatTheFrameworkTakesByteForByte()
@@ -91,6 +94,38 @@ void ReleaseProofTest::manifestStopsWhenAsked()
 
     QVERIFY(recording.stopped);
     QCOMPARE(recording.unreadable, QStringList());
+}
+
+void ReleaseProofTest::filesKeptAsTextReadBackAsTheyWere()
+{
+    const QVector<ManifestFile> files{
+        {QStringLiteral("a.txt"), 5, sha256Of("alpha")},
+        {QStringLiteral("sub folder/名 with spaces.bin"), 0, sha256Of("")},
+        {QStringLiteral("large.bin"), 5LL * 1024 * 1024 * 1024, sha256Of("large")},
+    };
+    const std::optional<QVector<ManifestFile>> read = manifestFilesFromText(manifestFilesText(files));
+    QVERIFY(read);
+    QCOMPARE(*read, files);
+    QCOMPARE(manifestFilesFromText(QByteArray()), std::make_optional(QVector<ManifestFile>()));
+}
+
+void ReleaseProofTest::textThatIsNotFilesIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    const QByteArray digest = sha256Of("alpha");
+    QTest::newRow("cut short: no end to the last line") << digest + " 5 a.txt";
+    QTest::newRow("digest too short") << digest.left(63) + " 5 a.txt\n";
+    QTest::newRow("no path") << digest + " 5\n";
+    QTest::newRow("empty path") << digest + " 5 \n";
+    QTest::newRow("size not a number") << digest + " five a.txt\n";
+    QTest::newRow("negative size") << digest + " -5 a.txt\n";
+}
+
+void ReleaseProofTest::textThatIsNotFilesIsRefused()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(!manifestFilesFromText(text));
 }
 
 QTEST_GUILESS_MAIN(ReleaseProofTest)
