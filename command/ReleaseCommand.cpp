@@ -69,6 +69,10 @@ QString uploadOutcomeName(UploadOutcome outcome)
         return QStringLiteral("incomplete");
     case UploadOutcome::Cancelled:
         return QStringLiteral("cancelled");
+    case UploadOutcome::ShareBusy:
+        return QStringLiteral("share-busy");
+    case UploadOutcome::OlderThanShare:
+        return QStringLiteral("older-than-share");
     }
     return QStringLiteral("incomplete");
 }

@@ -1855,7 +1855,7 @@ void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
         QVERIFY(waitUntilStopped(fired));
         lease = FileTree::readFile(desks.shareRepository() + QStringLiteral("/.starlingcraft-upload.lease"));
         whileHeld = fileStatesBelow(desks.shareRoot());
-        second = desks.upload(deskB);
+        second = desks.upload(deskB, {QStringLiteral("--report"), desks.folder() + QStringLiteral("/busy.json")});
         sameStaging = desks.upload(deskA);
         const FileStates afterBoth = fileStatesBelow(desks.shareRoot());
         ::kill(static_cast<pid_t>(upload.processId()), SIGCONT);
@@ -1874,6 +1874,9 @@ void ReleaseCommandTest::secondUploadToAShareInUseIsRefusedBeforeItWrites()
                                            .arg(fields.value(QStringLiteral("workstation")), fields.value(QStringLiteral("user")),
                                                 fields.value(QStringLiteral("process")), since)});
     QCOMPARE(fields.value(QStringLiteral("process")).toLongLong(), firstProcess);
+    QCOMPARE(readReport(desks.folder() + QStringLiteral("/busy.json"))
+                 .value(QStringLiteral("upload")).toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("share-busy"));
     QCOMPARE(sameStaging.exitCode, 2);
     QCOMPARE(sameStaging.lines, QStringList{QStringLiteral("上传失败：打包文件夹正在被另一个上传读取：%1").arg(deskA)});
 
@@ -1984,11 +1987,15 @@ void ReleaseCommandTest::olderReleaseIsRefusedUnlessAllowed()
     QCOMPARE(desks.upload(newer).exitCode, 0);
     const FileStates published = fileStatesBelow(desks.shareRoot());
 
-    const CommandResult refused = desks.upload(older);
+    const QString report = desks.folder() + QStringLiteral("/refused.json");
+    const CommandResult refused = desks.upload(older, {QStringLiteral("--report"), report});
 
     QCOMPARE(refused.exitCode, 2);
     QCOMPARE(refused.lines, QStringList{QStringLiteral("上传失败：要上传的 V1.5.2.3.9 比发布服务器上的 V1.5.2.3.10 旧")});
     QCOMPARE(fileStatesBelow(desks.shareRoot()), published);
+    // A pipeline reads why from the report, not only from the status.
+    QCOMPARE(readReport(report).value(QStringLiteral("upload")).toObject().value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("older-than-share"));
 
     const CommandResult allowed = desks.upload(older, {QStringLiteral("--allow-older")});
 
