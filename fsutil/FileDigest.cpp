@@ -1,7 +1,6 @@
 #include "fsutil/FileDigest.h"
 
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <QFile>
 

@@ -1,8 +1,7 @@
 #include "fsutil/HashingCopy.h"
 
 #include "fsutil/FileDurability.h"
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <QFile>
 

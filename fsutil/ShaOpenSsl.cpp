@@ -1,5 +1,4 @@
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <openssl/evp.h>
 
@@ -17,6 +16,12 @@ void failed(const char *call)
     std::fprintf(stderr, "SHA: %s failed\n", call);
     std::abort();
 }
+
+} // namespace
+
+// Only one implementation is built into the program; ShaHashMembers.h
+// makes ShaHash of these.
+namespace shaImplementation {
 
 class Hashing
 {
@@ -50,42 +55,11 @@ private:
     EVP_MD_CTX *const m_context;
 };
 
-} // namespace
-
-struct Sha256::State : Hashing
+const EVP_MD *algorithmOf(ShaAlgorithm algorithm)
 {
-    State() : Hashing(EVP_sha256()) {}
-};
-
-Sha256::Sha256() : state(std::make_unique<State>()) {}
-
-Sha256::~Sha256() = default;
-
-void Sha256::add(const char *data, std::size_t size)
-{
-    state->add(data, size);
+    return algorithm == ShaAlgorithm::Sha1 ? EVP_sha1() : EVP_sha256();
 }
 
-Sha256::Digest Sha256::finish()
-{
-    return state->finish<Digest>();
-}
+} // namespace shaImplementation
 
-struct Sha1::State : Hashing
-{
-    State() : Hashing(EVP_sha1()) {}
-};
-
-Sha1::Sha1() : state(std::make_unique<State>()) {}
-
-Sha1::~Sha1() = default;
-
-void Sha1::add(const char *data, std::size_t size)
-{
-    state->add(data, size);
-}
-
-Sha1::Digest Sha1::finish()
-{
-    return state->finish<Digest>();
-}
+#include "fsutil/ShaHashMembers.h"

@@ -1,12 +1,13 @@
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <QCryptographicHash>
 
 #include <algorithm>
 #include <climits>
 
-namespace {
+// Only one implementation is built into the program; ShaHashMembers.h
+// makes ShaHash of these.
+namespace shaImplementation {
 
 class Hashing
 {
@@ -37,42 +38,11 @@ private:
     QCryptographicHash m_hash;
 };
 
-} // namespace
-
-struct Sha256::State : Hashing
+QCryptographicHash::Algorithm algorithmOf(ShaAlgorithm algorithm)
 {
-    State() : Hashing(QCryptographicHash::Sha256) {}
-};
-
-Sha256::Sha256() : state(std::make_unique<State>()) {}
-
-Sha256::~Sha256() = default;
-
-void Sha256::add(const char *data, std::size_t size)
-{
-    state->add(data, size);
+    return algorithm == ShaAlgorithm::Sha1 ? QCryptographicHash::Sha1 : QCryptographicHash::Sha256;
 }
 
-Sha256::Digest Sha256::finish()
-{
-    return state->finish<Digest>();
-}
+} // namespace shaImplementation
 
-struct Sha1::State : Hashing
-{
-    State() : Hashing(QCryptographicHash::Sha1) {}
-};
-
-Sha1::Sha1() : state(std::make_unique<State>()) {}
-
-Sha1::~Sha1() = default;
-
-void Sha1::add(const char *data, std::size_t size)
-{
-    state->add(data, size);
-}
-
-Sha1::Digest Sha1::finish()
-{
-    return state->finish<Digest>();
-}
+#include "fsutil/ShaHashMembers.h"

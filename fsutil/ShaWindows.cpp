@@ -1,5 +1,4 @@
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <windows.h>
 
@@ -23,6 +22,12 @@ void check(NTSTATUS status, const char *call)
         std::abort();
     }
 }
+
+} // namespace
+
+// Only one implementation is built into the program; ShaHashMembers.h
+// makes ShaHash of these.
+namespace shaImplementation {
 
 class Hashing
 {
@@ -69,42 +74,11 @@ private:
     BCRYPT_HASH_HANDLE m_hash = nullptr;
 };
 
-} // namespace
-
-struct Sha256::State : Hashing
+LPCWSTR algorithmOf(ShaAlgorithm algorithm)
 {
-    State() : Hashing(BCRYPT_SHA256_ALGORITHM) {}
-};
-
-Sha256::Sha256() : state(std::make_unique<State>()) {}
-
-Sha256::~Sha256() = default;
-
-void Sha256::add(const char *data, std::size_t size)
-{
-    state->add(data, size);
+    return algorithm == ShaAlgorithm::Sha1 ? BCRYPT_SHA1_ALGORITHM : BCRYPT_SHA256_ALGORITHM;
 }
 
-Sha256::Digest Sha256::finish()
-{
-    return state->finish<Digest>();
-}
+} // namespace shaImplementation
 
-struct Sha1::State : Hashing
-{
-    State() : Hashing(BCRYPT_SHA1_ALGORITHM) {}
-};
-
-Sha1::Sha1() : state(std::make_unique<State>()) {}
-
-Sha1::~Sha1() = default;
-
-void Sha1::add(const char *data, std::size_t size)
-{
-    state->add(data, size);
-}
-
-Sha1::Digest Sha1::finish()
-{
-    return state->finish<Digest>();
-}
+#include "fsutil/ShaHashMembers.h"

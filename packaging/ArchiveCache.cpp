@@ -1,7 +1,7 @@
 #include "packaging/ArchiveCache.h"
 
 #include "fsutil/FilePaths.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "fsutil/FileDigest.h"
 #include "fsutil/FilePaths.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <QFileInfo>
 

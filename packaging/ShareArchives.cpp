@@ -1,7 +1,7 @@
 #include "packaging/ShareArchives.h"
 
 #include "fsutil/FilePaths.h"
-#include "fsutil/Sha1.h"
+#include "fsutil/ShaHash.h"
 #include "publish/RepositoryIndex.h"
 
 #include <QDir>

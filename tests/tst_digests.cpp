@@ -4,8 +4,7 @@
 
 #include "fsutil/FileDigests.h"
 #include "fsutil/HashingCopy.h"
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 #include "packaging/InstallerChecksums.h"
 #include "packaging/ReleaseRecord.h"
 #include "support/FileTree.h"

@@ -56,6 +56,25 @@ QString unpackFramework(const QString &archive, const QString &folder)
     return bin;
 }
 
+// A sample release and the framework's tools, unpacked for one test in a
+// temporary folder of its own; the inputs name both.
+struct FrameworkSample
+{
+    explicit FrameworkSample(const QString &frameworkArchive)
+        : sample(folder.filePath(QStringLiteral("sample")))
+        , inputs(HeadlessRun::inputsFor(sample))
+    {
+        QDir().mkpath(folder.filePath(QStringLiteral("framework")));
+        inputs.qtifwBinFolder = unpackFramework(frameworkArchive, folder.filePath(QStringLiteral("framework")));
+    }
+
+    bool ready() const { return folder.isValid() && !inputs.qtifwBinFolder.isEmpty(); }
+
+    QTemporaryDir folder;
+    SampleRelease sample;
+    PackagingInputs inputs;
+};
+
 // The element text of a package's child in Updates.xml; empty when absent.
 QString packageField(const QDomDocument &updates, const QString &package, const QString &field)
 {
@@ -301,12 +320,11 @@ void InstallerFrameworkTest::offlineInstallerInstallsThePayload()
     QFETCH(bool, compressionSet);
     QFETCH(QString, level);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
-    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
-    const QString frameworkBin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
-    QVERIFY(!frameworkBin.isEmpty());
+    FrameworkSample fixture(m_archive);
+    QVERIFY(fixture.ready());
+    const QTemporaryDir &folder = fixture.folder;
+    SampleRelease &sample = fixture.sample;
+    const QString frameworkBin = fixture.inputs.qtifwBinFolder;
 
     HeadlessRun run;
     run.pluginShareFolder = sample.pluginShareFolder();
@@ -442,13 +460,11 @@ void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
     QFETCH(bool, damaged);
     QFETCH(int, provenBefore);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
-    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
-    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
-    inputs.qtifwBinFolder = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
-    QVERIFY(!inputs.qtifwBinFolder.isEmpty());
+    FrameworkSample fixture(m_archive);
+    QVERIFY(fixture.ready());
+    const QTemporaryDir &folder = fixture.folder;
+    SampleRelease &sample = fixture.sample;
+    const PackagingInputs inputs = fixture.inputs;
     const QString cache = folder.filePath(QStringLiteral("cache"));
     const QString share = folder.filePath(QStringLiteral("share/repository"));
     const QString staging = sample.stagingFolder();
@@ -524,13 +540,11 @@ void InstallerFrameworkTest::proofOfAnEarlierRunIsComparedNotTrusted()
     QFETCH(QString, change);
     QFETCH(QString, line);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
-    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
-    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
-    inputs.qtifwBinFolder = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
-    QVERIFY(!inputs.qtifwBinFolder.isEmpty());
+    FrameworkSample fixture(m_archive);
+    QVERIFY(fixture.ready());
+    const QTemporaryDir &folder = fixture.folder;
+    SampleRelease &sample = fixture.sample;
+    const PackagingInputs inputs = fixture.inputs;
     const QString cache = folder.filePath(QStringLiteral("cache"));
     const QString share = folder.filePath(QStringLiteral("share/repository"));
 
@@ -588,13 +602,11 @@ void InstallerFrameworkTest::runtimeChangedUnderTheSameVersionIsSaid()
     QFETCH(QString, share);
     QFETCH(QString, line);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
-    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
-    PackagingInputs inputs = HeadlessRun::inputsFor(sample);
-    inputs.qtifwBinFolder = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
-    QVERIFY(!inputs.qtifwBinFolder.isEmpty());
+    FrameworkSample fixture(m_archive);
+    QVERIFY(fixture.ready());
+    const QTemporaryDir &folder = fixture.folder;
+    SampleRelease &sample = fixture.sample;
+    const PackagingInputs inputs = fixture.inputs;
     const QString cache = folder.filePath(QStringLiteral("cache"));
     const QString shareFolder = share == QLatin1String("none") ? QString()
                                 : share == QLatin1String("published")
@@ -702,12 +714,11 @@ void InstallerFrameworkTest::twoRunsAtOnceShareOneCache()
 // received the second release over the first.
 void InstallerFrameworkTest::releasesOfOneMinuteKeepMetadataNamesOfTheirOwn()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
-    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
-    const QString frameworkBin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
-    QVERIFY(!frameworkBin.isEmpty());
+    FrameworkSample fixture(m_archive);
+    QVERIFY(fixture.ready());
+    const QTemporaryDir &folder = fixture.folder;
+    SampleRelease &sample = fixture.sample;
+    const QString frameworkBin = fixture.inputs.qtifwBinFolder;
     const QString executable = sample.productExecutable();
     const QByteArray firstProduct = "Starlingcraft 2.3.4";
     const QByteArray secondProduct = "Starlingcraft 2.3.5, rebuilt";
@@ -820,12 +831,10 @@ void InstallerFrameworkTest::releaseThatDoesNotHoldItsPayloadIsNotComplete()
     QFETCH(QString, misdeed);
     QFETCH(QString, line);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    SampleRelease sample(folder.filePath(QStringLiteral("sample")));
-    QDir().mkpath(folder.filePath(QStringLiteral("framework")));
-    const QString frameworkBin = unpackFramework(m_archive, folder.filePath(QStringLiteral("framework")));
-    QVERIFY(!frameworkBin.isEmpty());
+    FrameworkSample fixture(m_archive);
+    QVERIFY(fixture.ready());
+    SampleRelease &sample = fixture.sample;
+    const QString frameworkBin = fixture.inputs.qtifwBinFolder;
     const QString archivegen = frameworkBin + QStringLiteral("/archivegen");
     QVERIFY(QFile::rename(archivegen, archivegen + QStringLiteral(".real")));
     FileTree::writeFile(frameworkBin, QStringLiteral("archivegen"),

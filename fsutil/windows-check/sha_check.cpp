@@ -2,8 +2,7 @@
 // MinGW cross-compiler checks them and their bcrypt import without Qt. Run
 // (under wine, say), it hashes "abc" and says whether the digests are the
 // known ones.
-#include "fsutil/Sha1.h"
-#include "fsutil/Sha256.h"
+#include "fsutil/ShaHash.h"
 
 #include <algorithm>
 #include <cstdio>
