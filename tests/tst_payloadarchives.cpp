@@ -620,13 +620,6 @@ void PayloadArchivesTest::secondRunCompressesOnlyWhatItCannotTake_data()
 
 void PayloadArchivesTest::secondRunCompressesOnlyWhatItCannotTake()
 {
-#ifdef Q_OS_WIN
-    // The second sample's repository is made while the first sample's
-    // stand-in tools lead the search path, and under wine its git then
-    // refuses every command ("not a git repository"). The cache is portable
-    // code; this runs on Linux.
-    QSKIP("the second sample's git repository cannot be made under wine");
-#endif
     QFETCH(QString, change);
 
     QTemporaryDir cacheFolder;

@@ -10,7 +10,15 @@
 
 bool GitRepository::available()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty();
+    // Another sample's stand-in git may lead the search path; only git
+    // itself says who it is.
+    const QString git = QStandardPaths::findExecutable(QStringLiteral("git"));
+    if (git.isEmpty())
+        return false;
+    QProcess version;
+    version.start(git, {QStringLiteral("--version")});
+    return version.waitForFinished(30000) && version.exitCode() == 0
+           && version.readAllStandardOutput().startsWith("git version");
 }
 
 GitRepository::GitRepository(const QString &folder)
