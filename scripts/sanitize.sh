@@ -18,23 +18,17 @@ if [ ${#tests[@]} -eq 0 ]; then
     tests=(tst_jobprogress tst_credentials tst_upload tst_releasecommand)
 fi
 
-"$root/scripts/install-deps.sh"
-source "$root/scripts/compiler-cache.sh"
-# -O1 keeps the stacks readable and the build short; the benchmark's numbers
-# mean nothing under the sanitizers, so it is left out.
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DRELEASE_ASSISTANT_SANITIZE=address,undefined \
-    -DRELEASE_ASSISTANT_BUILD_BENCH=OFF >/dev/null
+source "$root/scripts/sanitizers/build.sh"
 if [ "${tests[*]}" = all ]; then
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    build_with_sanitizers "$build_dir" address,undefined all
     selection=()
 else
-    cmake --build "$build_dir" --parallel "$(nproc)" \
-        --target "${tests[@]}" starlingcraft-release standin_tool scripted_tool
-    # With the keyring run of the credential test and the command's check,
-    # which come with those programs.
-    selection=(-R "^($(IFS='|'; echo "${tests[*]}")|tst_credentials_secret_service|starlingcraft-release_loads_no_gui)\$")
+    build_with_sanitizers "$build_dir" address,undefined "${tests[@]}" starlingcraft-release
+    # With the command's check, which comes with those programs, and the
+    # keyring run of the credential test when that is among them.
+    runs=("${tests[@]}" starlingcraft-release_loads_no_gui)
+    [[ " ${tests[*]} " == *" tst_credentials "* ]] && runs+=(tst_credentials_secret_service)
+    selection=(-R "^($(IFS='|'; echo "${runs[*]}"))\$")
 fi
 echo "Sanitizer build: $((SECONDS - start)) s"
 
@@ -52,13 +46,6 @@ status=0
 run_start=$SECONDS
 ctest --test-dir "$build_dir" --output-on-failure "${selection[@]}" || status=1
 echo "Sanitizer tests: $((SECONDS - run_start)) s"
-if compgen -G "$reports/*" >/dev/null; then
-    echo "Sanitizer reports:"
-    for report in "$reports"/*; do
-        echo "--- $report"
-        cat "$report"
-    done
-    status=1
-fi
+no_reports_in "$reports" "Sanitizer reports:" || status=1
 echo "Sanitizer build and tests: $((SECONDS - start)) s"
 exit "$status"

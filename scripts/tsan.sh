@@ -27,17 +27,12 @@ if [ ${#tests[@]} -eq 0 ]; then
     tests=(tst_jobprogress tst_toolsteps tst_payloadarchives tst_credentials)
 fi
 
-"$root/scripts/install-deps.sh"
-source "$root/scripts/compiler-cache.sh"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-    -DRELEASE_ASSISTANT_SANITIZE=thread \
-    -DRELEASE_ASSISTANT_BUILD_BENCH=OFF >/dev/null
+source "$root/scripts/sanitizers/build.sh"
 if [ "${tests[*]}" = all ]; then
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    build_with_sanitizers "$build_dir" thread all
     selection=()
 else
-    cmake --build "$build_dir" --parallel "$(nproc)" --target "${tests[@]}" standin_tool scripted_tool
+    build_with_sanitizers "$build_dir" thread "${tests[@]}"
     selection=(-R "^($(IFS='|'; echo "${tests[*]}"))\$")
 fi
 
@@ -48,12 +43,5 @@ export TSAN_OPTIONS="log_path=$reports/tsan:ignore_noninstrumented_modules=1:sec
 
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 "${selection[@]}" || status=1
-if compgen -G "$reports/*" >/dev/null; then
-    echo "ThreadSanitizer reports (one file per process):"
-    for report in "$reports"/*; do
-        echo "--- $report"
-        cat "$report"
-    done
-    status=1
-fi
+no_reports_in "$reports" "ThreadSanitizer reports (one file per process):" || status=1
 exit "$status"

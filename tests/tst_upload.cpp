@@ -118,8 +118,8 @@ private slots:
     void publishedFileAppearsUnderItsNameOnlyWhenComplete();
 
     void reachableShareReceivesTheOutputWithoutAConnection();
-    void unreachableShareIsUploadedInsideAConnection();
-    void configuredAccountConnectsEvenWhereTheShareIsReachable();
+    void configuredAccountConnectsForTheUpload_data();
+    void configuredAccountConnectsForTheUpload();
     void refusedConnectionSaysWhyAndCopiesNothing_data();
     void refusedConnectionSaysWhyAndCopiesNothing();
     void connectionLeftOpenIsReported();
@@ -341,51 +341,33 @@ void UploadTest::reachableShareReceivesTheOutputWithoutAConnection()
     QCOMPARE(leftoverTemporaries(world.shareRoot), QStringList());
 }
 
-void UploadTest::unreachableShareIsUploadedInsideAConnection()
+void UploadTest::configuredAccountConnectsForTheUpload_data()
 {
-    ShareWorld world;
-    FileTree::writeFileAt(world.output + QStringLiteral("/Starlingcraft_online_V1.5.2.exe"), "online");
-    QVERIFY(recordCompleteRun(world.staging));
+    QTest::addColumn<bool>("reachableWithoutIt");
 
-    CollectingLog log;
-    FakeShareConnection connection(true, &log);
-    world.hideShareBehind(connection);
-    FakeCredentialStore credentials;
-    credentials.store(QStringLiteral("Starlingcraft release share"), QStringLiteral("builder"),
-                      QStringLiteral("s3cret"));
-    const UploadOutcome outcome =
-        runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
-
-    QCOMPARE(outcome, UploadOutcome::Uploaded);
-    QCOMPARE(log.lines, QStringList({
-                            QStringLiteral("connect ") + world.shareName,
-                            world.copyLine(QStringLiteral("Starlingcraft_online_V1.5.2.exe")),
-                            QStringLiteral("disconnect ") + world.shareName,
-                            QStringLiteral("上传完成"),
-                        }));
-    QCOMPARE(connection.connects.size(), 1);
-    QCOMPARE(connection.connects.at(0).remoteName, world.shareName);
-    QCOMPARE(connection.connects.at(0).userName, QStringLiteral("builder"));
-    QCOMPARE(connection.connects.at(0).password, std::optional<QString>(QStringLiteral("s3cret")));
-    QCOMPARE(FileTree::readFile(world.unmountedRepository() + QStringLiteral("/Starlingcraft_online_V1.5.2.exe")),
-             QByteArray("online"));
-    QVERIFY2(!QFileInfo::exists(world.shareRoot), "the connection is closed after the copy");
-}
-
-void UploadTest::configuredAccountConnectsEvenWhereTheShareIsReachable()
-{
+    QTest::newRow("a share reached only through the connection") << false;
     // The operator's own logon can read the share, but only the account may
     // write there.
+    QTest::newRow("a share the operator's logon reaches as well") << true;
+}
+
+void UploadTest::configuredAccountConnectsForTheUpload()
+{
+    QFETCH(bool, reachableWithoutIt);
+
     ShareWorld world;
-    QDir().mkpath(world.shareRoot);
     FileTree::writeFileAt(world.output + QStringLiteral("/setup.exe"), "setup");
     QVERIFY(recordCompleteRun(world.staging));
-
     CollectingLog log;
     FakeShareConnection connection(true, &log);
+    if (reachableWithoutIt)
+        QDir().mkpath(world.shareRoot);
+    else
+        world.hideShareBehind(connection);
     FakeCredentialStore credentials;
     credentials.store(QStringLiteral("Starlingcraft release share"), QStringLiteral("builder"),
                       QStringLiteral("s3cret"));
+
     const UploadOutcome outcome =
         runUpload(world.staging, world.share(QStringLiteral("builder")), connection, credentials, log);
 
@@ -396,9 +378,14 @@ void UploadTest::configuredAccountConnectsEvenWhereTheShareIsReachable()
                             QStringLiteral("disconnect ") + world.shareName,
                             QStringLiteral("上传完成"),
                         }));
+    QCOMPARE(connection.connects.size(), 1);
+    QCOMPARE(connection.connects.at(0).remoteName, world.shareName);
     QCOMPARE(connection.connects.at(0).userName, QStringLiteral("builder"));
     QCOMPARE(connection.connects.at(0).password, std::optional<QString>(QStringLiteral("s3cret")));
-    QCOMPARE(FileTree::readFile(world.repository + QStringLiteral("/setup.exe")), QByteArray("setup"));
+    const QString repository = reachableWithoutIt ? world.repository : world.unmountedRepository();
+    QCOMPARE(FileTree::readFile(repository + QStringLiteral("/setup.exe")), QByteArray("setup"));
+    if (!reachableWithoutIt)
+        QVERIFY2(!QFileInfo::exists(world.shareRoot), "the connection is closed after the copy");
 }
 
 void UploadTest::refusedConnectionSaysWhyAndCopiesNothing_data()

@@ -77,48 +77,34 @@ static mode_t mode_of(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+/* The open calls differ only in their name and a leading folder. */
+#define OPEN_WITH_FAULTS(name, type, ...)                                 \
+    va_list arguments;                                                    \
+    va_start(arguments, flags);                                           \
+    const mode_t mode = mode_of(flags, arguments);                        \
+    va_end(arguments);                                                    \
+    if (writes(flags) && fault_now(path))                                 \
+        return -1;                                                        \
+    return REAL(name, type)(__VA_ARGS__ path, flags, mode)
+
 int open(const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (writes(flags) && fault_now(path))
-        return -1;
-    return REAL("open", open_fn)(path, flags, mode);
+    OPEN_WITH_FAULTS("open", open_fn, );
 }
 
 int open64(const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (writes(flags) && fault_now(path))
-        return -1;
-    return REAL("open64", open_fn)(path, flags, mode);
+    OPEN_WITH_FAULTS("open64", open_fn, );
 }
 
 int openat(int folder, const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (writes(flags) && fault_now(path))
-        return -1;
-    return REAL("openat", openat_fn)(folder, path, flags, mode);
+    OPEN_WITH_FAULTS("openat", openat_fn, folder, );
 }
 
 int openat64(int folder, const char *path, int flags, ...)
 {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
-    if (writes(flags) && fault_now(path))
-        return -1;
-    return REAL("openat64", openat_fn)(folder, path, flags, mode);
+    OPEN_WITH_FAULTS("openat64", openat_fn, folder, );
 }
 
 int rename(const char *from, const char *to)
