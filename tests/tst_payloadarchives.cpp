@@ -513,7 +513,10 @@ void PayloadArchivesTest::failedArchivegenGivesThePayloadBackToTheTools()
     QCOMPARE(snapshot(staged.payload()), before);
     QVERIFY(!QFileInfo::exists(staged.partsFolder()));
     const int started = staged.payloadArchivegenCalls().size();
-    QVERIFY2(started <= calls && (calls == 0 || started >= 1), qPrintable(QString::number(started)));
+    // The runtime's parts may be the first to start and fail, before any
+    // of the product's does.
+    const int startedAtAll = staged.archivegenCalls().size();
+    QVERIFY2(started <= calls && (calls == 0 || startedAtAll >= 1), qPrintable(QString::number(started)));
     const QStringList lines = staged.run.logLines().mid(linesBefore);
     line.replace(QStringLiteral("%1"),
                  QDir::toNativeSeparators(QFileInfo(archivegen).absolutePath() + QStringLiteral("/archivegen")));
