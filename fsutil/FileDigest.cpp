@@ -1,5 +1,6 @@
 #include "fsutil/FileDigest.h"
 
+#include "fsutil/DigestHex.h"
 #include "fsutil/ShaHash.h"
 
 #include <QFile>
@@ -37,11 +38,8 @@ FileDigest digestFile(const QString &path, const std::function<bool()> &stopRequ
         digest.size += got;
     }
     digest.result = FileDigest::Result::Read;
-    const Sha256::Digest sum = sha256.finish();
-    digest.sha256 = QByteArray(reinterpret_cast<const char *>(sum.data()), int(sum.size())).toHex();
-    if (alsoSha1) {
-        const Sha1::Digest sha1Sum = sha1.finish();
-        digest.sha1 = QByteArray(reinterpret_cast<const char *>(sha1Sum.data()), int(sha1Sum.size())).toHex();
-    }
+    digest.sha256 = hexOf(sha256.finish());
+    if (alsoSha1)
+        digest.sha1 = hexOf(sha1.finish());
     return digest;
 }

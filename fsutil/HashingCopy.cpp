@@ -1,5 +1,6 @@
 #include "fsutil/HashingCopy.h"
 
+#include "fsutil/DigestHex.h"
 #include "fsutil/FileDurability.h"
 #include "fsutil/ShaHash.h"
 
@@ -12,12 +13,6 @@ namespace {
 // Large enough that asking between pieces costs nothing, small enough that
 // a stop is seen within a fraction of a second on a slow share.
 constexpr qint64 pieceSize = 4 * 1024 * 1024;
-
-template<typename Digest>
-QByteArray hexOf(const Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
-}
 
 // The digests of one piece, each on a thread of its own: an archive's SHA-1
 // and SHA-256 together would otherwise take longer than writing the piece.

@@ -1,5 +1,6 @@
 #include "packaging/ArchiveCache.h"
 
+#include "fsutil/DigestHex.h"
 #include "fsutil/FilePaths.h"
 #include "fsutil/ShaHash.h"
 
@@ -58,8 +59,7 @@ std::optional<QByteArray> copyHashing(const QString &source, const QString &targ
         QFile::remove(target);
         return std::nullopt;
     }
-    const Sha256::Digest digest = hash.finish();
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
+    return hexOf(hash.finish());
 }
 
 QByteArray readWholeFile(const QString &path)

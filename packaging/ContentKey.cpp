@@ -1,5 +1,6 @@
 #include "packaging/ContentKey.h"
 
+#include "fsutil/DigestHex.h"
 #include "fsutil/FileDigest.h"
 #include "fsutil/FilePaths.h"
 #include "fsutil/ShaHash.h"
@@ -9,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-QByteArray hexOf(const Sha256::Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
-}
 
 void addLine(Sha256 &hash, const QString &line)
 {

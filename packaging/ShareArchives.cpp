@@ -1,5 +1,6 @@
 #include "packaging/ShareArchives.h"
 
+#include "fsutil/DigestHex.h"
 #include "fsutil/FilePaths.h"
 #include "fsutil/ShaHash.h"
 #include "publish/RepositoryIndex.h"
@@ -70,8 +71,7 @@ bool ShareArchives::fetch(const QString &package, const QString &version, const 
     }
     written = written && out.flush();
     out.close();
-    const Sha1::Digest sum = sha1.finish();
-    if (!written || QByteArray(reinterpret_cast<const char *>(sum.data()), int(sum.size())).toHex() != stated) {
+    if (!written || hexOf(sha1.finish()) != stated) {
         QFile::remove(target);
         return false;
     }

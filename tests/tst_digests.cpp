@@ -2,6 +2,7 @@
 // the upload's copy that hashes what it writes, and the reading of many
 // files at once that the record is made with.
 
+#include "fsutil/DigestHex.h"
 #include "fsutil/FileDigests.h"
 #include "fsutil/HashingCopy.h"
 #include "fsutil/ShaHash.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr int mebibyte = 1024 * 1024;
-
-template<typename Digest>
-QByteArray hexOf(const Digest &digest)
-{
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex();
-}
 
 QByteArray expectedSha256(const QByteArray &bytes)
 {

@@ -63,6 +63,8 @@ struct FrameworkSample
     explicit FrameworkSample(const QString &frameworkArchive)
         : sample(folder.filePath(QStringLiteral("sample")))
         , inputs(HeadlessRun::inputsFor(sample))
+        , cache(folder.filePath(QStringLiteral("cache")))
+        , share(folder.filePath(QStringLiteral("share/repository")))
     {
         QDir().mkpath(folder.filePath(QStringLiteral("framework")));
         inputs.qtifwBinFolder = unpackFramework(frameworkArchive, folder.filePath(QStringLiteral("framework")));
@@ -73,6 +75,8 @@ struct FrameworkSample
     QTemporaryDir folder;
     SampleRelease sample;
     PackagingInputs inputs;
+    const QString cache;  // for the archive cache, not made yet
+    const QString share;  // for a release share's repository, not made yet
 };
 
 // The element text of a package's child in Updates.xml; empty when absent.
@@ -465,8 +469,8 @@ void InstallerFrameworkTest::unchangedRuntimeKeepsTheSharesArchives()
     const QTemporaryDir &folder = fixture.folder;
     SampleRelease &sample = fixture.sample;
     const PackagingInputs inputs = fixture.inputs;
-    const QString cache = folder.filePath(QStringLiteral("cache"));
-    const QString share = folder.filePath(QStringLiteral("share/repository"));
+    const QString &cache = fixture.cache;
+    const QString &share = fixture.share;
     const QString staging = sample.stagingFolder();
     const QString repository = staging + QStringLiteral("/output/repository");
 
@@ -542,16 +546,10 @@ void InstallerFrameworkTest::proofOfAnEarlierRunIsComparedNotTrusted()
 
     FrameworkSample fixture(m_archive);
     QVERIFY(fixture.ready());
-    const QTemporaryDir &folder = fixture.folder;
-    SampleRelease &sample = fixture.sample;
-    const PackagingInputs inputs = fixture.inputs;
-    const QString cache = folder.filePath(QStringLiteral("cache"));
-    const QString share = folder.filePath(QStringLiteral("share/repository"));
-
     HeadlessRun first;
-    prepare(first, sample, cache, share);
-    QVERIFY2(first.package(inputs).uploadReady(), qPrintable(first.logLines().join(QLatin1Char('\n'))));
-    const QString proofs = cache + QStringLiteral("/proofs");
+    prepare(first, fixture.sample, fixture.cache, fixture.share);
+    QVERIFY2(first.package(fixture.inputs).uploadReady(), qPrintable(first.logLines().join(QLatin1Char('\n'))));
+    const QString proofs = fixture.cache + QStringLiteral("/proofs");
     const QStringList kept = QDir(proofs).entryList(QDir::Files);
     QCOMPARE(kept.size(), 4);
     for (const QString &name : kept) {
@@ -566,8 +564,8 @@ void InstallerFrameworkTest::proofOfAnEarlierRunIsComparedNotTrusted()
     }
 
     HeadlessRun second;
-    prepare(second, sample, cache, share);
-    const PackagingResult result = second.package(inputs);
+    prepare(second, fixture.sample, fixture.cache, fixture.share);
+    const PackagingResult result = second.package(fixture.inputs);
 
     const QStringList lines = second.logLines();
     const QString all = lines.join(QLatin1Char('\n'));
@@ -607,10 +605,10 @@ void InstallerFrameworkTest::runtimeChangedUnderTheSameVersionIsSaid()
     const QTemporaryDir &folder = fixture.folder;
     SampleRelease &sample = fixture.sample;
     const PackagingInputs inputs = fixture.inputs;
-    const QString cache = folder.filePath(QStringLiteral("cache"));
+    const QString &cache = fixture.cache;
     const QString shareFolder = share == QLatin1String("none") ? QString()
                                 : share == QLatin1String("published")
-                                    ? folder.filePath(QStringLiteral("share/repository"))
+                                    ? fixture.share
                                     : folder.filePath(QStringLiteral("no-such-server/download/repository"));
 
     HeadlessRun first;
